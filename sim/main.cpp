@@ -1,0 +1,65 @@
+#include "options.h"
+#include "pty_line.h"
+#include "sim_loop.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+// SIGTERM and SIGINT stay blocked except inside ppoll, so a stop is never missed between the
+// flag test and the wait. Returns the mask to wait with.
+sigset_t installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &stops, &waitMask);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
+    return waitMask;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // For the argument list and the program name in the usage text; no Qt event loop runs.
+    const QCoreApplication app(argc, argv);
+    const tlx::sim::ParsedOptions parsed = tlx::sim::parseOptions(app.arguments());
+    if (!parsed.options) {
+        std::fprintf(parsed.exitCode == 0 ? stdout : stderr, "%s\n",
+                     parsed.message.toLocal8Bit().constData());
+        return parsed.exitCode;
+    }
+    const tlx::sim::SimOptions& options = *parsed.options;
+
+    const sigset_t waitMask = installStopSignals();
+    tlx::sim::PtyLine line;
+    QString error = line.open();
+    if (error.isEmpty() && !options.link.isEmpty())
+        error = line.link(options.link);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "tlx3097-sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("%s\n", line.devicePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    tlx::sim::SimLoop loop(options, line);
+    return loop.run(stopRequested, waitMask);
+}

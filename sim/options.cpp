@@ -1,0 +1,124 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+
+namespace tlx::sim {
+namespace {
+
+constexpr int UsageError = 2;
+
+struct Checker {
+    const QCommandLineParser& parser;
+    QString error;
+
+    double number(const QString& name, double fallback, double low, double high) {
+        if (!parser.isSet(name))
+            return fallback;
+        bool ok = false;
+        const double v = parser.value(name).toDouble(&ok);
+        if (!ok || v < low || v > high) {
+            if (error.isEmpty())
+                error = QStringLiteral("--%1 must be a number from %2 to %3")
+                            .arg(name)
+                            .arg(low)
+                            .arg(high);
+            return fallback;
+        }
+        return v;
+    }
+
+    int whole(const QString& name, int fallback, int low, int high) {
+        if (!parser.isSet(name))
+            return fallback;
+        bool ok = false;
+        const int v = parser.value(name).toInt(&ok);
+        if (!ok || v < low || v > high) {
+            if (error.isEmpty())
+                error = QStringLiteral("--%1 must be a whole number from %2 to %3")
+                            .arg(name)
+                            .arg(low)
+                            .arg(high);
+            return fallback;
+        }
+        return v;
+    }
+};
+
+QCommandLineOption valued(const QString& name, const QString& description, const QString& value) {
+    return QCommandLineOption(name, description, value);
+}
+
+} // namespace
+
+ParsedOptions parseOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Simulated TLX3097 sensor: a Modbus RTU slave on a pseudo-terminal.\n"
+        "Prints the device path as its first line, then answers until SIGTERM or SIGINT.");
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    parser.addOption(help);
+    parser.addOptions({
+        valued("address", "Station address, 1 to 247 (default 1).", "N"),
+        valued("temperature", "Starting temperature in °C (default 25.00).", "T"),
+        valued("humidity", "Starting humidity in %Rh (default 60.00).", "H"),
+        valued("illuminance", "Illuminance register, 0 to 65535 (default 100).", "L"),
+        {"live", "Let temperature and humidity drift slowly."},
+        valued("baud", "Delay replies by their wire time at this baud rate.", "N"),
+        valued("turnaround", "Extra reply delay in ms (default 0, 2 with --baud).", "MS"),
+        valued("seed", "Seed of the random faults and drift (default 1).", "S"),
+        valued("drop", "Percent of replies never sent.", "P"),
+        valued("corrupt", "Percent of replies with one byte flipped.", "P"),
+        valued("late", "Percent of replies sent late.", "P"),
+        valued("late-ms", "How late a late reply comes, in ms (default 500).", "MS"),
+        {"split", "Write replies one byte at a time with 1 ms gaps."},
+        valued("noise-every", "Send a burst of random bytes every MS ms.", "MS"),
+        valued("noise-bytes", "Bytes in a noise burst (default 4).", "N"),
+        valued("link", "Make PATH a symlink to the device; removed at exit.", "PATH"),
+    });
+
+    ParsedOptions result;
+    if (!parser.parse(arguments)) {
+        result.message = parser.errorText() + "\n\n" + parser.helpText();
+        result.exitCode = UsageError;
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.message = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.message = "Unexpected argument: " + parser.positionalArguments().first();
+        result.exitCode = UsageError;
+        return result;
+    }
+
+    Checker check{parser, {}};
+    SimOptions o;
+    o.address = check.whole("address", o.address, 1, 247);
+    o.temperature = check.number("temperature", o.temperature, -327.68, 327.67);
+    o.humidity = check.number("humidity", o.humidity, 0, 100);
+    o.illuminance = check.whole("illuminance", o.illuminance, 0, 65535);
+    o.live = parser.isSet("live");
+    o.baud = check.whole("baud", o.baud, 1, 4000000);
+    const int defaultTurnaround = o.baud > 0 ? 2 : 0;
+    o.turnaround =
+        std::chrono::milliseconds(check.whole("turnaround", defaultTurnaround, 0, 60000));
+    o.seed = static_cast<unsigned>(check.whole("seed", 1, 0, 2147483647));
+    o.faults.drop = check.number("drop", 0, 0, 100);
+    o.faults.corrupt = check.number("corrupt", 0, 0, 100);
+    o.faults.late = check.number("late", 0, 0, 100);
+    o.faults.lateBy = std::chrono::milliseconds(check.whole("late-ms", 500, 0, 60000));
+    o.split = parser.isSet("split");
+    o.noiseEvery = std::chrono::milliseconds(check.whole("noise-every", 0, 1, 3600000));
+    o.noiseBytes = check.whole("noise-bytes", o.noiseBytes, 1, 4096);
+    o.link = parser.value("link");
+    if (!check.error.isEmpty()) {
+        result.message = check.error;
+        result.exitCode = UsageError;
+        return result;
+    }
+    result.options = o;
+    return result;
+}
+
+} // namespace tlx::sim

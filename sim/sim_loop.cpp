@@ -1,0 +1,116 @@
+#include "sim_loop.h"
+
+#include "wire_timing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+
+namespace tlx::sim {
+namespace {
+
+constexpr std::chrono::seconds DriftPeriod{1};
+constexpr std::chrono::milliseconds SplitGap{1};
+
+} // namespace
+
+SimLoop::SimLoop(const SimOptions& options, PtyLine& line)
+    : options_(options), line_(line),
+      slave_(initialRegisters(options.temperature, options.humidity,
+                              static_cast<quint16>(options.illuminance)),
+             static_cast<quint8>(options.address)),
+      faults_(options.faults, options.seed), driftEngine_(options.seed + 1) {}
+
+int SimLoop::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+    const auto start = Clock::now();
+    if (options_.live)
+        nextDrift_ = start + DriftPeriod;
+    if (options_.noiseEvery.count() > 0)
+        nextNoise_ = start + options_.noiseEvery;
+
+    while (!stop) {
+        runDue(Clock::now());
+        const auto next = nextEvent();
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (next != Clock::time_point::max()) {
+            const auto left = std::max(Clock::duration::zero(), next - Clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            wait.tv_sec = static_cast<time_t>(ns / 1000000000);
+            wait.tv_nsec = static_cast<long>(ns % 1000000000);
+            timeout = &wait;
+        }
+        pollfd pfd{line_.fd(), POLLIN, 0};
+        const int rc = ::ppoll(&pfd, 1, timeout, &waitMask);
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            std::fprintf(stderr, "tlx3097-sim: poll: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (pfd.revents & POLLIN)
+            handleInput(Clock::now());
+        else if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            std::fprintf(stderr, "tlx3097-sim: the line failed\n");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void SimLoop::handleInput(Clock::time_point now) {
+    for (const QByteArray& request : stream_.push(line_.readAvailable(), now)) {
+        QByteArray reply = slave_.answer(request);
+        if (!reply.isEmpty())
+            schedule(request, reply, now);
+    }
+}
+
+void SimLoop::schedule(const QByteArray& request, QByteArray reply, Clock::time_point now) {
+    const Verdict verdict = faults_.judge();
+    if (verdict.drop)
+        return;
+    if (verdict.corrupt)
+        faults_.corrupt(reply);
+    const auto delay = wireTime(options_.baud, request.size() + reply.size()) +
+                       options_.turnaround + verdict.extraDelay;
+    outgoing_.push_back({now + delay, reply, 0});
+}
+
+void SimLoop::runDue(Clock::time_point now) {
+    std::stable_sort(outgoing_.begin(), outgoing_.end(),
+                     [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
+    for (Outgoing& out : outgoing_) {
+        if (out.due > now)
+            break;
+        if (options_.split) {
+            line_.write(out.bytes.mid(out.sent, 1));
+            ++out.sent;
+            out.due += SplitGap;
+        } else {
+            line_.write(out.bytes);
+            out.sent = out.bytes.size();
+        }
+    }
+    std::erase_if(outgoing_, [](const Outgoing& out) { return out.sent >= out.bytes.size(); });
+
+    if (now >= nextDrift_) {
+        driftOneSecond(slave_.registers(), driftEngine_);
+        nextDrift_ += DriftPeriod;
+    }
+    if (now >= nextNoise_) {
+        line_.write(faults_.noise(options_.noiseBytes));
+        nextNoise_ = now + options_.noiseEvery;
+    }
+}
+
+SimLoop::Clock::time_point SimLoop::nextEvent() const {
+    auto next = std::min(nextDrift_, nextNoise_);
+    for (const Outgoing& out : outgoing_)
+        next = std::min(next, out.due);
+    return next;
+}
+
+} // namespace tlx::sim

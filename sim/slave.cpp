@@ -1,0 +1,119 @@
+#include "slave.h"
+
+#include "exchange/frame.h"
+
+namespace tlx::sim {
+namespace {
+
+constexpr quint8 ReadHolding = 0x03;
+constexpr quint8 WriteSingle = 0x06;
+
+constexpr quint8 IllegalFunction = 0x01;
+constexpr quint8 IllegalDataAddress = 0x02;
+constexpr quint8 IllegalDataValue = 0x03;
+
+// Calibration parameters are written through 0x0A05..0x0A08, the address through 0x0B00.
+constexpr quint16 ParameterWriteBase = 0x0A00;
+constexpr quint16 AddressRegister = 0x0B00;
+constexpr int MaxAddress = 247;
+
+quint8 byteAt(const QByteArray& bytes, qsizetype i) {
+    return static_cast<quint8>(bytes[i]);
+}
+
+quint16 wordAt(const QByteArray& bytes, qsizetype i) {
+    return static_cast<quint16>(byteAt(bytes, i) << 8 | byteAt(bytes, i + 1));
+}
+
+void appendWord(QByteArray& bytes, quint16 word) {
+    bytes.append(static_cast<char>(word >> 8));
+    bytes.append(static_cast<char>(word & 0xFF));
+}
+
+QByteArray exception(quint8 address, quint8 function, quint8 code) {
+    QByteArray reply;
+    reply.append(static_cast<char>(address));
+    reply.append(static_cast<char>(function | 0x80));
+    reply.append(static_cast<char>(code));
+    return sealed(reply);
+}
+
+} // namespace
+
+QByteArray sealed(QByteArray bytes) {
+    const quint16 crc =
+        tlx::crc16Modbus(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
+    bytes.append(static_cast<char>(crc & 0xFF));
+    bytes.append(static_cast<char>(crc >> 8));
+    return bytes;
+}
+
+bool hasValidCrc(const QByteArray& frame) {
+    if (frame.size() < 3)
+        return false;
+    const qsizetype body = frame.size() - 2;
+    const quint16 crc = tlx::crc16Modbus(reinterpret_cast<const quint8*>(frame.constData()), body);
+    return byteAt(frame, body) == (crc & 0xFF) && byteAt(frame, body + 1) == (crc >> 8);
+}
+
+Slave::Slave(const Registers& registers, quint8 address)
+    : registers_(registers), address_(address) {}
+
+QByteArray Slave::answer(const QByteArray& request) {
+    if (request.size() != RequestLength || !hasValidCrc(request))
+        return {};
+    const quint8 station = byteAt(request, 0);
+    const quint8 function = byteAt(request, 1);
+    if (station == AddressQueryStation && function == AddressQueryFunction) {
+        QByteArray reply;
+        reply.append(static_cast<char>(address_));
+        reply.append(static_cast<char>(AddressQueryFunction));
+        reply.append('\0');
+        reply.append(static_cast<char>(address_));
+        return sealed(reply);
+    }
+    if (station != address_)
+        return {};
+    switch (function) {
+    case ReadHolding:
+        return readHolding(wordAt(request, 2), wordAt(request, 4));
+    case WriteSingle:
+        return writeSingle(wordAt(request, 2), wordAt(request, 4));
+    default:
+        return exception(address_, function, IllegalFunction);
+    }
+}
+
+QByteArray Slave::readHolding(quint16 start, quint16 count) const {
+    if (count == 0 || start + count > RegisterCount)
+        return exception(address_, ReadHolding, IllegalDataAddress);
+    QByteArray reply;
+    reply.append(static_cast<char>(address_));
+    reply.append(static_cast<char>(ReadHolding));
+    reply.append(static_cast<char>(2 * count));
+    for (int r = start; r < start + count; ++r)
+        appendWord(reply, registers_[static_cast<std::size_t>(r)]);
+    return sealed(reply);
+}
+
+QByteArray Slave::writeSingle(quint16 reg, quint16 value) {
+    const quint8 replyingAddress = address_;
+    if (reg >= ParameterWriteBase + TemperatureOffset && reg <= ParameterWriteBase + LightScaling) {
+        registers_[reg - ParameterWriteBase] = value;
+    } else if (reg == AddressRegister) {
+        const int newAddress = value & 0xFF;
+        if (newAddress < 1 || newAddress > MaxAddress)
+            return exception(address_, WriteSingle, IllegalDataValue);
+        address_ = static_cast<quint8>(newAddress);
+    } else {
+        return exception(address_, WriteSingle, IllegalDataAddress);
+    }
+    // The acknowledgement carries the value written in bytes 2 and 3.
+    QByteArray reply;
+    reply.append(static_cast<char>(replyingAddress));
+    reply.append(static_cast<char>(WriteSingle));
+    appendWord(reply, value);
+    return sealed(reply);
+}
+
+} // namespace tlx::sim

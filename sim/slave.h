@@ -1,0 +1,41 @@
+#pragma once
+
+#include "registers.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace tlx::sim {
+
+// The sensor as a Modbus RTU slave, without any line: one request frame in, its reply out.
+class Slave {
+public:
+    // Station 0xFA with function 0x25 asks any sensor for its address.
+    static constexpr quint8 AddressQueryStation = 0xFA;
+    static constexpr quint8 AddressQueryFunction = 0x25;
+    static constexpr qsizetype RequestLength = 8;
+
+    Slave(const Registers& registers, quint8 address);
+
+    // The reply to one 8-byte request; empty when the sensor stays silent (bad CRC, another
+    // station, wrong length).
+    QByteArray answer(const QByteArray& request);
+
+    quint8 address() const { return address_; }
+    const Registers& registers() const { return registers_; }
+    Registers& registers() { return registers_; }
+
+private:
+    QByteArray readHolding(quint16 start, quint16 count) const;
+    QByteArray writeSingle(quint16 reg, quint16 value);
+
+    Registers registers_;
+    quint8 address_;
+};
+
+// Appends the CRC-16/MODBUS of the bytes so far, low byte first.
+QByteArray sealed(QByteArray bytes);
+
+bool hasValidCrc(const QByteArray& frame);
+
+} // namespace tlx::sim

@@ -1,0 +1,90 @@
+#include "app/comm_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace tlx {
+namespace {
+
+// A valid file is two short numbers; anything bigger is not one.
+constexpr qint64 MaxCommFileSize = 256;
+
+std::optional<qint16> parseField(const QByteArray& field)
+{
+    const QByteArray trimmed = field.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        const bool sign = i == 0 && (c == '-' || c == '+');
+        if (!sign && (c < '0' || c > '9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int value = trimmed.toInt(&ok);
+    if (!ok || value < -32768 || value > 32767)
+        return std::nullopt;
+    return static_cast<qint16>(value);
+}
+
+bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+QString commFilePath(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("comm.set"));
+}
+
+std::optional<CommSettings> parseCommFile(const QByteArray& content)
+{
+    if (content.size() > MaxCommFileSize)
+        return std::nullopt;
+    qsizetype pos = 0;
+    QByteArray fields[2];
+    for (QByteArray& field : fields) {
+        const qsizetype start = pos;
+        while (pos < content.size() && !isSeparator(content[pos]))
+            ++pos;
+        field = content.mid(start, pos - start);
+        if (pos < content.size() && content[pos] == '\r' && pos + 1 < content.size() &&
+            content[pos + 1] == '\n')
+            ++pos;
+        ++pos;
+    }
+    const auto port = parseField(fields[0]);
+    const auto rate = parseField(fields[1]);
+    if (!port || !rate)
+        return std::nullopt;
+    return CommSettings{*port, *rate};
+}
+
+QByteArray formatCommFile(const CommSettings& settings)
+{
+    return QByteArray::number(settings.CommNum) + ',' + QByteArray::number(settings.CommRate) +
+           "\r\n";
+}
+
+std::optional<CommSettings> readCommFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseCommFile(file.read(MaxCommFileSize + 1));
+}
+
+bool writeCommFile(const QString& path, const CommSettings& settings)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray line = formatCommFile(settings);
+    if (file.write(line) != line.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace tlx

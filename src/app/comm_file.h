@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tlx {
+
+// comm.set: one ASCII line "port,baud" and CR LF, beside the program.
+struct CommSettings {
+    qint16 CommNum = 0;
+    qint16 CommRate = 0;
+
+    bool operator==(const CommSettings&) const = default;
+};
+
+QString commFilePath(const QString& programDir);
+
+// The first two fields, separated by a comma or a line end, each a 16-bit integer; blanks
+// around a field are allowed. Anything else, or a file too large to be one, reads as nothing.
+std::optional<CommSettings> parseCommFile(const QByteArray& content);
+QByteArray formatCommFile(const CommSettings& settings);
+
+std::optional<CommSettings> readCommFile(const QString& path);
+// Replaces the file atomically, so an interrupted save never leaves a broken one.
+bool writeCommFile(const QString& path, const CommSettings& settings);
+
+} // namespace tlx

@@ -1,0 +1,30 @@
+#include "serial/qt_comm_control.h"
+#include "ui/fonts.h"
+#include "ui/frm_main.h"
+#include "ui/qt_message_boxes.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tlx3097"));
+    tlx::registerFontSubstitutions();
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(9);
+    QApplication::setFont(font);
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    tlx::QtCommControl port(programDir);
+    tlx::QtMessageBoxes boxes;
+    tlx::FrmMain window(port, boxes, programDir);
+    boxes.setOwner(&window);
+    window.load();
+
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,69 @@
+#include "exchange/frame.h"
+
+namespace tlx {
+
+quint16 crc16Modbus(const quint8* data, qsizetype count)
+{
+    quint16 crc = 0xFFFF;
+    for (qsizetype i = 0; i < count; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) ? static_cast<quint16>((crc >> 1) ^ 0xA001U)
+                             : static_cast<quint16>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+CrcBytes Crc16(const Frame& cmdstring, int j)
+{
+    const int last = qBound(-1, j, static_cast<int>(cmdstring.size()) - 1);
+    const quint16 crc = crc16Modbus(cmdstring.data(), last + 1);
+    return {static_cast<quint8>(crc & 0xFF), static_cast<quint8>(crc >> 8)};
+}
+
+QString FormatHex(quint8 bb)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const QChar pair[2] = {QLatin1Char(digits[bb / 16]), QLatin1Char(digits[bb % 16])};
+    return QString(pair, 2);
+}
+
+Frame sealFrame(const Body& body)
+{
+    Frame frame{};
+    std::copy(body.begin(), body.end(), frame.begin());
+    const CrcBytes crc = Crc16(frame, 5);
+    frame[6] = crc.HiByte;
+    frame[7] = crc.LoByte;
+    return frame;
+}
+
+QString sentFrameText(const Frame& frame)
+{
+    QString text;
+    text.reserve(24);
+    for (quint8 b : frame) {
+        text += FormatHex(b);
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString receivedFrameText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        text += QLatin1Char(' ');
+        text += FormatHex(static_cast<quint8>(c));
+    }
+    return text;
+}
+
+QByteArray toBytes(const Frame& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+}
+
+} // namespace tlx

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "exchange/frame.h"
+#include "exchange/pending_state.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tlx {
+
+// Guarded: the port is tested first and a closed port is reported. Direct: the frame is always
+// built and shown, and only sent when the port is open.
+enum class SendMode { Guarded, Direct };
+
+struct Request {
+    Body body{};
+    qint16 cmdType = CmdNone;
+    qint16 recLen = 0;
+    SendMode mode = SendMode::Guarded;
+    std::optional<qint16> startReadId;
+    std::optional<qint16> paraIndex;
+};
+
+// The six requests the tool sends. Entries of the Guarded reads that do not convert give 0.
+Request dataQuery(const QString& station, const QString& function, const QString& start,
+                  const QString& length);
+Request batchParameterRead(const QString& station, const QString& function);
+Request singleParameterRead(const QString& station, const QString& function, int row);
+Request parameterWrite(quint8 station, int row, quint16 word);
+Request addressRead();
+Request addressChange(quint8 oldAddress, quint8 newAddress);
+
+} // namespace tlx

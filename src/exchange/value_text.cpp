@@ -1,0 +1,45 @@
+#include "exchange/value_text.h"
+
+namespace tlx {
+namespace {
+
+QString fixed(quint32 whole, quint32 fraction, int digits, const QString& sep)
+{
+    return QString::number(whole) + sep +
+           QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString twoDecimals(quint16 v, const QString& sep) { return fixed(v / 100U, v % 100U, 2, sep); }
+
+QString fourDecimals(quint16 v, const QString& sep)
+{
+    return fixed(v / 10000U, v % 10000U, 4, sep);
+}
+
+QString integerText(quint16 v) { return QString::number(v); }
+
+QString signedRuleText(quint16 v, const QString& sep)
+{
+    if (v <= 32768)
+        return twoDecimals(v, sep);
+    const quint32 m = 65536U - v;
+    QString text = QLatin1Char('-') + QString::number(m / 100U);
+    const quint32 cents = m % 100U;
+    if (cents != 0) {
+        text += sep + QString::number(cents / 10U);
+        if (cents % 10U != 0)
+            text += QString::number(cents % 10U);
+    }
+    return text;
+}
+
+QString signedHundredths(quint16 v, const QString& sep)
+{
+    if (v < 32768)
+        return twoDecimals(v, sep);
+    return QLatin1Char('-') + fixed((65536U - v) / 100U, (65536U - v) % 100U, 2, sep);
+}
+
+} // namespace tlx

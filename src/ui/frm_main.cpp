@@ -1,0 +1,142 @@
+#include "ui/frm_main.h"
+
+#include "app/comm_file.h"
+#include "exchange/message_boxes.h"
+#include "serial/comm_control.h"
+#include "serial/port_map.h"
+#include "ui/app_icon.h"
+#include "ui/click_label.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+
+namespace tlx {
+
+FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programDir,
+                 QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      port_(port), boxes_(boxes), exchange_(port, *this, boxes),
+      portSetup_(port, *this, boxes, exchange_, commFilePath(programDir))
+{
+    setWindowTitle(Caption);
+    setWindowIcon(appIcon());
+    setFixedSize(717, 543);
+    buildControls();
+    placePortTooltips(programDir);
+    wireEvents();
+}
+
+FrmMain::~FrmMain() { port_.setOnComm({}); }
+
+void FrmMain::load() { portSetup_.startUp(); }
+
+void FrmMain::placePortTooltips(const QString& programDir)
+{
+    for (int i = 0; i < Combo1->count(); ++i) {
+        const QString device = devicePathFor(static_cast<qint16>(i + 1), programDir);
+        Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device, Qt::ToolTipRole);
+    }
+}
+
+void FrmMain::wireEvents()
+{
+    const auto button = [this](const char* name) {
+        return qobject_cast<QPushButton*>(controls_.value(QString::fromLatin1(name)));
+    };
+    connect(button("comDoOnce"), &QPushButton::clicked, this, &FrmMain::comDoOnce_Click);
+    connect(button("cmdOneM"), &QPushButton::clicked, this, &FrmMain::cmdOneM_Click);
+    connect(button("cmdStopOnce"), &QPushButton::clicked, this, &FrmMain::cmdStopOnce_Click);
+    connect(button("cmdReadRef"), &QPushButton::clicked, this, &FrmMain::cmdReadRef_Click);
+    connect(button("cmdReadAdd"), &QPushButton::clicked, this, &FrmMain::cmdReadAdd_Click);
+    connect(button("cmdChangeID"), &QPushButton::clicked, this, &FrmMain::cmdChangeID_Click);
+    connect(button("cmdCom"), &QPushButton::clicked, this, &FrmMain::cmdCom_Click);
+    for (const auto& [index, read] : cmdREADS.elements())
+        connect(read, &QPushButton::clicked, this, [this, i = index] { cmdREADS_Click(i); });
+    for (const auto& [index, set] : cmdSet.elements())
+        connect(set, &QPushButton::clicked, this, [this, i = index] { cmdSet_Click(i); });
+    connect(Combo1, &QComboBox::activated, this, &FrmMain::Combo1_Click);
+    connect(&timer2_, &PollTimer::Timer, this, &FrmMain::Timer2_Timer);
+    connect(qobject_cast<ClickLabel*>(controls_.value(QStringLiteral("lblurl"))), &ClickLabel::clicked,
+            this, &FrmMain::lblurl_Click);
+    port_.setOnComm([this] { exchange_.OnComm(); });
+}
+
+void FrmMain::showPictureShow() { PictureShow->setVisible(true); }
+
+void FrmMain::Combo1_Click() { portSetup_.portChosen(); }
+
+void FrmMain::cmdCom_Click() { portSetup_.save(); }
+
+void FrmMain::lblurl_Click()
+{
+    // The address is a constant; the shell opens it, no command line is built from it.
+    QDesktopServices::openUrl(QUrl(ManualUrl));
+}
+
+void FrmMain::setStateText(const QString& text) { txtState->setPlainText(text); }
+
+void FrmMain::setCommandText(const QString& text) { txtCommand->setText(text); }
+
+void FrmMain::bringToFront(Indicator indicator) { indicators_.bringToFront(indicator); }
+
+void FrmMain::setErrCounterText(const QString& text) { lblErrCounter->setText(text); }
+
+void FrmMain::applyWrites(const std::vector<BoxWrite>& writes)
+{
+    for (const BoxWrite& w : writes) {
+        if (w.kind == BoxWrite::Kind::BlackText) {
+            txtValue.with(w.index, [](QLineEdit& box) {
+                QPalette palette = box.palette();
+                palette.setColor(QPalette::Text, Qt::black);
+                box.setPalette(palette);
+            });
+            continue;
+        }
+        const auto setText = [&w](QLineEdit& box) { box.setText(w.text); };
+        switch (w.box) {
+        case Box::Value:
+            txtValue.with(w.index, setText);
+            break;
+        case Box::SetValue:
+            txtsetValue.with(w.index, setText);
+            break;
+        case Box::SetId:
+            txtSetID.with(w.index, setText);
+            break;
+        case Box::StationId:
+            txtStationID->setText(w.text);
+            break;
+        }
+    }
+}
+
+QString FrmMain::decimalPoint() const { return QLocale::system().decimalPoint(); }
+
+void FrmMain::showDisplayArea() { showPictureShow(); }
+
+void FrmMain::setStationText(const QString& text) { txtStationID->setText(text); }
+
+int FrmMain::portIndex() const { return Combo1->currentIndex(); }
+
+void FrmMain::choosePort(int position)
+{
+    Combo1->setCurrentIndex(position);
+    Combo1_Click();
+}
+
+QString FrmMain::portEntry(int position) const { return Combo1->itemText(position); }
+
+int FrmMain::baudIndex() const { return Combo2->currentIndex(); }
+
+void FrmMain::chooseBaud(int position) { Combo2->setCurrentIndex(position); }
+
+QString FrmMain::baudEntry(int position) const { return Combo2->itemText(position); }
+
+} // namespace tlx
