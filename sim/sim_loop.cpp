@@ -76,12 +76,15 @@ void SimLoop::schedule(const QByteArray& request, QByteArray reply, Clock::time_
         faults_.corrupt(reply);
     const auto delay = wireTime(options_.baud, request.size() + reply.size()) +
                        options_.turnaround + verdict.extraDelay;
-    outgoing_.push_back({now + delay, reply, 0});
+    const auto due = std::max(now + delay, lineFreeAt_);
+    lineFreeAt_ = due;
+    if (options_.split)
+        lineFreeAt_ += SplitGap * static_cast<int>(reply.size());
+    outgoing_.push_back({due, reply, 0});
 }
 
 void SimLoop::runDue(Clock::time_point now) {
-    std::stable_sort(outgoing_.begin(), outgoing_.end(),
-                     [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
+    // Due times rise along the queue, so the first one not due ends the round.
     for (Outgoing& out : outgoing_) {
         if (out.due > now)
             break;

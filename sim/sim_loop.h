@@ -44,6 +44,8 @@ private:
     Faults faults_;
     std::mt19937 driftEngine_;
     std::vector<Outgoing> outgoing_;
+    // Replies leave one after the other, as on a half-duplex wire.
+    Clock::time_point lineFreeAt_{};
     Clock::time_point nextDrift_ = Clock::time_point::max();
     Clock::time_point nextNoise_ = Clock::time_point::max();
 };

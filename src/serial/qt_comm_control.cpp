@@ -51,7 +51,8 @@ QtCommControl::~QtCommControl() {
 }
 
 void QtCommControl::setCommPort(qint16 number) {
-    number_ = number;
+    if (!port_.isOpen())
+        number_ = number;
 }
 
 qint16 QtCommControl::CommPort() const {

@@ -7,14 +7,22 @@ namespace tlx {
 
 void registerFontSubstitutions()
 {
+    // 宋体 sets Latin letters and blanks half an em wide and Chinese a full em, and the window
+    // lines captions up with blanks on that basis: the monospaced CJK face keeps those metrics.
+    const QStringList song{QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+                           QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("WenQuanYi Micro Hei")};
     const QStringList serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")};
+                            QStringLiteral("WenQuanYi Micro Hei")};
     const QStringList sans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                           QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Serif CJK SC")};
-    for (const char* family : {"宋体", "SimSun", "新宋体", "NSimSun", "Perpetua Titling MT"})
-        QFont::insertSubstitutions(QString::fromUtf8(family), serif);
-    for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "黑体", "SimHei"})
+                           QStringLiteral("Noto Serif CJK SC")};
+    const QStringList latinSans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    for (const char* family : {"宋体", "SimSun", "新宋体", "NSimSun"})
+        QFont::insertSubstitutions(QString::fromUtf8(family), song);
+    QFont::insertSubstitutions(QStringLiteral("Perpetua Titling MT"), serif);
+    for (const char* family : {"黑体", "SimHei"})
         QFont::insertSubstitutions(QString::fromUtf8(family), sans);
+    for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif"})
+        QFont::insertSubstitutions(QString::fromUtf8(family), latinSans + sans);
 }
 
 } // namespace tlx

@@ -28,6 +28,12 @@ FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programD
     setWindowTitle(Caption);
     setWindowIcon(appIcon());
     setFixedSize(717, 543);
+    // Frame captions sit in the frame's top line, so children placed from the frame's corner
+    // lie inside it.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px;"
+        " background-color: palette(window); }"));
     buildControls();
     placePortTooltips(programDir);
     wireEvents();

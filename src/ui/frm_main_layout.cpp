@@ -241,6 +241,11 @@ void FrmMain::buildControls()
             widget->setVisible(false);
         if (spec.kind == Kind::Link)
             widget->resize(widget->sizeHint());
+        // CJK fonts here have taller lines than the fonts the window was drawn with: let a
+        // caption grow downwards rather than lose its lower half.
+        if (spec.kind == Kind::Label && widget->sizeHint().height() > widget->height() &&
+            !(spec.style & ReadingLabel))
+            widget->resize(widget->width(), widget->sizeHint().height());
         controls_.insert(name, widget);
     }
 

@@ -8,8 +8,7 @@
 
 enum { RegisterCount = 9 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3 || argc > 3 + RegisterCount) {
         fprintf(stderr, "usage: %s DEVICE ADDRESS [REGISTER0 ... REGISTER8]\n", argv[0]);
         return 2;

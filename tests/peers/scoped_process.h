@@ -13,15 +13,13 @@ public:
     ScopedProcess(const ScopedProcess&) = delete;
     ScopedProcess& operator=(const ScopedProcess&) = delete;
 
-    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 5000)
-    {
+    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 5000) {
         process_.start(program, arguments);
         return process_.waitForStarted(timeoutMs);
     }
 
     // The first line the process prints, or an empty text when none comes in time.
-    QString readLine(int timeoutMs = 5000)
-    {
+    QString readLine(int timeoutMs = 5000) {
         const QDeadlineTimer deadline(timeoutMs);
         while (!process_.canReadLine() && !deadline.hasExpired() &&
                process_.state() == QProcess::Running)
@@ -31,8 +29,7 @@ public:
     }
 
     // The exit code after SIGTERM, or -1 when it had to be killed or had crashed.
-    int stop(int timeoutMs = 3000)
-    {
+    int stop(int timeoutMs = 3000) {
         if (process_.state() == QProcess::NotRunning)
             return exitCode();
         process_.terminate();
@@ -47,8 +44,7 @@ public:
     QProcess& process() { return process_; }
 
 private:
-    int exitCode() const
-    {
+    int exitCode() const {
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 

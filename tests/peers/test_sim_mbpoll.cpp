@@ -19,15 +19,13 @@ private:
     QString mbpoll_;
 };
 
-void TestSimMbpoll::initTestCase()
-{
+void TestSimMbpoll::initTestCase() {
     mbpoll_ = QStandardPaths::findExecutable("mbpoll");
     if (mbpoll_.isEmpty())
         QSKIP("mbpoll is not installed (Debian package mbpoll); skipping the master peer test");
 }
 
-void TestSimMbpoll::readsRegisters_data()
-{
+void TestSimMbpoll::readsRegisters_data() {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QStringList>("mbpollArguments");
     QTest::addColumn<QList<int>>("values");
@@ -38,8 +36,8 @@ void TestSimMbpoll::readsRegisters_data()
     const QList<int> defaults{2500, 6000, 100, 0, 0, 0, 0, 0, 10000};
     QTest::newRow("defaults") << QStringList{} << all << defaults << QString();
     QTest::newRow("start values and address")
-        << QStringList{"--address", "7", "--temperature", "-5", "--humidity", "45.5",
-                       "--illuminance", "321"}
+        << QStringList{"--address",  "7",    "--temperature", "-5",
+                       "--humidity", "45.5", "--illuminance", "321"}
         << QStringList{"-a", "7", "-r", "1", "-c", "3"} << QList<int>{65036, 4550, 321}
         << QString();
     QTest::newRow("calibration registers")
@@ -47,8 +45,8 @@ void TestSimMbpoll::readsRegisters_data()
         << QList<int>{0, 0, 0, 10000} << QString();
     QTest::newRow("wire timing at 9600 baud")
         << QStringList{"--baud", "9600"} << all << defaults << QString();
-    QTest::newRow("reply one byte at a time") << QStringList{"--split"} << all << defaults
-                                              << QString();
+    QTest::newRow("reply one byte at a time")
+        << QStringList{"--split"} << all << defaults << QString();
     QTest::newRow("late reply within the time-out")
         << QStringList{"--late", "100", "--late-ms", "200"} << all << defaults << QString();
     QTest::newRow("range past register 8")
@@ -65,8 +63,7 @@ void TestSimMbpoll::readsRegisters_data()
         << QStringList{"-a", "1", "-r", "1", "-c", "3", "-o", "0.3"} << QList<int>{} << QString();
 }
 
-void TestSimMbpoll::readsRegisters()
-{
+void TestSimMbpoll::readsRegisters() {
     QFETCH(QStringList, simArguments);
     QFETCH(QStringList, mbpollArguments);
     QFETCH(QList<int>, values);
@@ -82,9 +79,9 @@ void TestSimMbpoll::readsRegisters()
     QCOMPARE(QFileInfo(link).symLinkTarget(), device);
 
     ScopedProcess master;
-    QVERIFY(master.start(mbpoll_, QStringList{"-m", "rtu", "-b", "9600", "-P", "none", "-t", "4",
-                                              "-1"} +
-                                      mbpollArguments + QStringList{link}));
+    QVERIFY(master.start(mbpoll_,
+                         QStringList{"-m", "rtu", "-b", "9600", "-P", "none", "-t", "4", "-1"} +
+                             mbpollArguments + QStringList{link}));
     QVERIFY2(master.process().waitForFinished(15000), "mbpoll did not finish");
     const QString out = QString::fromLocal8Bit(master.process().readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(master.process().readAllStandardError());

@@ -11,13 +11,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray hex(const char* text)
-{
+QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
 }
 
-Slave sensorAt(int address)
-{
+Slave sensorAt(int address) {
     return Slave(initialRegisters(25.00, 60.00, 100), static_cast<quint8>(address));
 }
 
@@ -37,8 +35,7 @@ private slots:
     void driftStaysSlowAndBounded();
 };
 
-void TestSimSlave::answersRequests_data()
-{
+void TestSimSlave::answersRequests_data() {
     QTest::addColumn<int>("address");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
@@ -53,17 +50,17 @@ void TestSimSlave::answersRequests_data()
         << 1 << hex("01 03 00 00 00 09 85 CC")
         << hex("01 03 12 09 C4 17 70 00 64 00 00 00 00 00 00 00 00 00 00 27 10 99 23") << 1 << -1
         << 0;
-    QTest::newRow("batch parameter read") << 1 << hex("01 03 00 05 00 04 54 08")
-                                          << hex("01 03 08 00 00 00 00 00 00 27 10 8F EB") << 1
-                                          << -1 << 0;
+    QTest::newRow("batch parameter read")
+        << 1 << hex("01 03 00 05 00 04 54 08") << hex("01 03 08 00 00 00 00 00 00 27 10 8F EB") << 1
+        << -1 << 0;
     QTest::newRow("last register alone")
         << 1 << hex("01 03 00 08 00 01 05 C8") << hex("01 03 02 27 10 A2 78") << 1 << -1 << 0;
-    QTest::newRow("temperature offset write") << 2 << hex("02 06 0A 05 00 96 1A 4E")
-                                              << hex("02 06 00 96 61 F3") << 2 << 5 << 150;
-    QTest::newRow("negative humidity offset write") << 2 << hex("02 06 0A 06 FF 6A AB FF")
-                                                    << hex("02 06 FF 6A 20 42") << 2 << 6 << 0xFF6A;
-    QTest::newRow("scaling factor write") << 1 << hex("01 06 0A 08 C3 50 5B 1C")
-                                          << hex("01 06 C3 50 B1 15") << 1 << 8 << 0xC350;
+    QTest::newRow("temperature offset write")
+        << 2 << hex("02 06 0A 05 00 96 1A 4E") << hex("02 06 00 96 61 F3") << 2 << 5 << 150;
+    QTest::newRow("negative humidity offset write")
+        << 2 << hex("02 06 0A 06 FF 6A AB FF") << hex("02 06 FF 6A 20 42") << 2 << 6 << 0xFF6A;
+    QTest::newRow("scaling factor write")
+        << 1 << hex("01 06 0A 08 C3 50 5B 1C") << hex("01 06 C3 50 B1 15") << 1 << 8 << 0xC350;
     QTest::newRow("address read answers any address")
         << 7 << hex("FA 25 02 00 00 01 99 FE") << hex("07 25 00 07 51 59") << 7 << -1 << 0;
     QTest::newRow("address change acknowledged by the old address")
@@ -92,8 +89,7 @@ void TestSimSlave::answersRequests_data()
         << 1 << hex("01 06 00 05 00 96 19 A5") << hex("01 86 02 C3 A1") << 1 << -1 << 0;
 }
 
-void TestSimSlave::answersRequests()
-{
+void TestSimSlave::answersRequests() {
     QFETCH(int, address);
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
@@ -111,8 +107,7 @@ void TestSimSlave::answersRequests()
     QCOMPARE(slave.registers(), expected);
 }
 
-void TestSimSlave::followsNewAddress()
-{
+void TestSimSlave::followsNewAddress() {
     Slave slave = sensorAt(1);
     QVERIFY(!slave.answer(hex("01 06 0B 00 00 03 CB EF")).isEmpty());
 
@@ -121,8 +116,7 @@ void TestSimSlave::followsNewAddress()
     QCOMPARE(slave.answer(hex("FA 25 02 00 00 01 99 FE")).at(3), '\x03');
 }
 
-void TestSimSlave::cutsStreamIntoRequests_data()
-{
+void TestSimSlave::cutsStreamIntoRequests_data() {
     QTest::addColumn<QByteArrayList>("chunks");
     QTest::addColumn<QList<int>>("atMs");
     QTest::addColumn<QByteArrayList>("requests");
@@ -130,13 +124,12 @@ void TestSimSlave::cutsStreamIntoRequests_data()
 
     const QByteArray query = hex("01 03 00 00 00 03 05 CB");
     const QByteArray write = hex("02 06 0A 05 00 96 1A 4E");
-    QTest::newRow("whole frame") << QByteArrayList{query} << QList<int>{0}
-                                 << QByteArrayList{query} << 0;
-    QTest::newRow("frame in two pieces")
-        << QByteArrayList{query.left(3), query.mid(3)} << QList<int>{0, 10}
-        << QByteArrayList{query} << 0;
-    QTest::newRow("noise before the frame") << QByteArrayList{hex("FF 00 13") + query}
-                                            << QList<int>{0} << QByteArrayList{query} << 0;
+    QTest::newRow("whole frame") << QByteArrayList{query} << QList<int>{0} << QByteArrayList{query}
+                                 << 0;
+    QTest::newRow("frame in two pieces") << QByteArrayList{query.left(3), query.mid(3)}
+                                         << QList<int>{0, 10} << QByteArrayList{query} << 0;
+    QTest::newRow("noise before the frame")
+        << QByteArrayList{hex("FF 00 13") + query} << QList<int>{0} << QByteArrayList{query} << 0;
     QTest::newRow("two frames back to back")
         << QByteArrayList{query + write} << QList<int>{0} << QByteArrayList{query, write} << 0;
     QTest::newRow("bad CRC, then a good frame")
@@ -146,12 +139,10 @@ void TestSimSlave::cutsStreamIntoRequests_data()
         << QByteArrayList{query.left(5), query.mid(5)} << QList<int>{0, 100} << QByteArrayList{}
         << 3;
     QTest::newRow("idle gap, then a new frame")
-        << QByteArrayList{query.left(5), write} << QList<int>{0, 100} << QByteArrayList{write}
-        << 0;
+        << QByteArrayList{query.left(5), write} << QList<int>{0, 100} << QByteArrayList{write} << 0;
 }
 
-void TestSimSlave::cutsStreamIntoRequests()
-{
+void TestSimSlave::cutsStreamIntoRequests() {
     QFETCH(QByteArrayList, chunks);
     QFETCH(QList<int>, atMs);
     QFETCH(QByteArrayList, requests);
@@ -168,8 +159,7 @@ void TestSimSlave::cutsStreamIntoRequests()
     QCOMPARE(stream.pending(), leftOver);
 }
 
-void TestSimSlave::appliesFaultsAtFullRate_data()
-{
+void TestSimSlave::appliesFaultsAtFullRate_data() {
     QTest::addColumn<double>("drop");
     QTest::addColumn<double>("corrupt");
     QTest::addColumn<double>("late");
@@ -180,8 +170,7 @@ void TestSimSlave::appliesFaultsAtFullRate_data()
     QTest::newRow("late") << 0.0 << 0.0 << 100.0;
 }
 
-void TestSimSlave::appliesFaultsAtFullRate()
-{
+void TestSimSlave::appliesFaultsAtFullRate() {
     QFETCH(double, drop);
     QFETCH(double, corrupt);
     QFETCH(double, late);
@@ -203,8 +192,7 @@ void TestSimSlave::appliesFaultsAtFullRate()
     }
 }
 
-void TestSimSlave::driftStaysSlowAndBounded()
-{
+void TestSimSlave::driftStaysSlowAndBounded() {
     Registers r = initialRegisters(49.90, 94.90, 100);
     std::mt19937 engine(3);
     bool moved = false;

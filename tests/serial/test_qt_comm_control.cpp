@@ -51,7 +51,7 @@ private slots:
 
     void receiveThreshold_data();
     void receiveThreshold();
-    void bytesDuringHandlerRaiseOneEventAfterIt();
+    void eventsDuringHandlerWaitForIt();
     void handlerThatReadsNothingWaitsForMoreBytes();
     void outputReachesFarEnd();
     void inBufferCountDropsWaitingBytes();
@@ -180,9 +180,9 @@ void TestQtCommControl::receiveThreshold() {
     QCOMPARE(port_->Input(), leftWaiting);
 }
 
-// OnComm never nests: bytes that come while the handler runs a nested event loop (a message box)
-// raise one more event once it returns.
-void TestQtCommControl::bytesDuringHandlerRaiseOneEventAfterIt() {
+// OnComm never nests: what happens while the handler runs a nested event loop (a message box)
+// is raised after it returns, bytes that came as one more receive event.
+void TestQtCommControl::eventsDuringHandlerWaitForIt() {
     int depth = 0;
     int deepest = 0;
     port_->setOnComm([&] {
@@ -192,6 +192,10 @@ void TestQtCommControl::bytesDuringHandlerRaiseOneEventAfterIt() {
         if (events_.size() == 1) {
             writePeer(bytes(4, 0x10));
             QTest::qWait(SettleMs);
+        } else if (events_.size() == 2) {
+            socat_->kill();
+            QVERIFY(socat_->waitForFinished());
+            QTest::qWait(SettleMs);
         }
         --depth;
     });
@@ -199,9 +203,9 @@ void TestQtCommControl::bytesDuringHandlerRaiseOneEventAfterIt() {
     QVERIFY(openAdapter());
 
     writePeer(bytes(4));
-    QTRY_COMPARE(events_.size(), 2);
+    QTRY_COMPARE(events_.size(), 3);
     QTest::qWait(SettleMs);
-    QCOMPARE(events_, (QList<qint16>{CommEvReceive, CommEvReceive}));
+    QCOMPARE(events_, (QList<qint16>{CommEvReceive, CommEvReceive, CommEvDeviceLost}));
     QCOMPARE(deepest, 1);
     QCOMPARE(received_, bytes(4) + bytes(4, 0x10));
 }
