@@ -4,7 +4,6 @@
 #include "ui/qt_message_boxes.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QScreen>
 
 int main(int argc, char* argv[])
@@ -12,9 +11,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tlx3097"));
     tlx::registerFontSubstitutions();
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(9);
-    QApplication::setFont(font);
+    QApplication::setFont(tlx::windowFont());
 
     const QString programDir = QCoreApplication::applicationDirPath();
     tlx::QtCommControl port(programDir);

@@ -25,4 +25,11 @@ void registerFontSubstitutions()
         QFont::insertSubstitutions(QString::fromUtf8(family), latinSans + sans);
 }
 
+QFont windowFont()
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(9);
+    return font;
+}
+
 } // namespace tlx

@@ -6,6 +6,7 @@
 #include "serial/port_map.h"
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
+#include "ui/fonts.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -25,16 +26,18 @@ FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programD
       port_(port), boxes_(boxes), exchange_(port, *this, boxes),
       portSetup_(port, *this, boxes, exchange_, commFilePath(programDir))
 {
+    registerFontSubstitutions();
+    setFont(windowFont());
     setWindowTitle(Caption);
     setWindowIcon(appIcon());
     setFixedSize(717, 543);
+    buildControls();
     // Frame captions sit in the frame's top line, so children placed from the frame's corner
     // lie inside it.
     setStyleSheet(QStringLiteral(
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px;"
         " background-color: palette(window); }"));
-    buildControls();
     placePortTooltips(programDir);
     wireEvents();
 }

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <optional>
+
 namespace tlx {
 namespace {
 
@@ -134,29 +136,34 @@ const ControlSpec layoutTable[] = {
 
 int px(int twips) { return qRound(twips / 15.0); }
 
-QFont fontFor(unsigned style, const QFont& base)
+// The fonts controls name for themselves; the others inherit the window's.
+std::optional<QFont> fontFor(unsigned style)
 {
-    QFont font = base;
-    if (style & ReadingBox) {
-        font = QFont(QStringLiteral("宋体"));
-        font.setPointSizeF(21.75);
-    } else if (style & ReadingLabel) {
-        font = QFont(QStringLiteral("Perpetua Titling MT"));
-        font.setPointSizeF(18);
-        font.setWeight(QFont::Light);
-    } else if (style & PollButton) {
-        font = QFont(QStringLiteral("宋体"));
-        font.setPointSizeF(14.25);
-        font.setBold(true);
-    } else if (style & LinkCaption) {
-        font = QFont(QStringLiteral("宋体"));
-        font.setPointSizeF(12);
-    } else if (style & LinkFont) {
-        font = QFont(QStringLiteral("MS Sans Serif"));
-        font.setPointSizeF(12);
-        font.setUnderline(true);
+    const auto font = [](const char* family, qreal points) {
+        QFont f(QString::fromUtf8(family));
+        f.setPointSizeF(points);
+        return f;
+    };
+    if (style & ReadingBox)
+        return font("宋体", 21.75);
+    if (style & ReadingLabel) {
+        QFont f = font("Perpetua Titling MT", 18);
+        f.setWeight(QFont::Light);
+        return f;
     }
-    return font;
+    if (style & PollButton) {
+        QFont f = font("宋体", 14.25);
+        f.setBold(true);
+        return f;
+    }
+    if (style & LinkCaption)
+        return font("宋体", 12);
+    if (style & LinkFont) {
+        QFont f = font("MS Sans Serif", 12);
+        f.setUnderline(true);
+        return f;
+    }
+    return std::nullopt;
 }
 
 void setForeground(QWidget* widget, QPalette::ColorRole role, unsigned style)
@@ -233,7 +240,8 @@ void FrmMain::buildControls()
         QWidget* widget = createControl(spec, parent);
         const QString name = QString::fromUtf8(spec.name);
         widget->setObjectName(name);
-        widget->setFont(fontFor(spec.style, widget->font()));
+        if (const auto font = fontFor(spec.style))
+            widget->setFont(*font);
         widget->setGeometry(px(spec.left), px(spec.top), px(spec.width), px(spec.height));
         if (spec.tooltip)
             widget->setToolTip(QString::fromUtf8(spec.tooltip));
