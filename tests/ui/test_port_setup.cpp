@@ -1,0 +1,190 @@
+#include "support/window_fixture.h"
+
+#include <QTest>
+
+using namespace tlx;
+using tlx::test::WindowFixture;
+
+namespace {
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestPortSetup : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpOrderWithStoredPort()
+    {
+        WindowFixture f("4,19200\r\n");
+        QCOMPARE(f.port.ops,
+                 (QStringList{"CommPort=4", "InputMode=1", "InputLen=0", "InBufferCount=0",
+                              "OutBufferCount=0", "SThreshold=0", "RThreshold=1", "InputMode=1",
+                              "Settings=19200,N,8,1",
+                              // the port choice, run by choosing COM4
+                              "PortOpen?", "CommPort=4", "CommPort?", "Settings=19200,N,8,1", "PortOpen?",
+                              "PortOpen=true", "RThreshold=1", "InputMode=1"}));
+        QCOMPARE(f.text("Combo1"), QStringLiteral("COM4"));
+        QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), 3);
+        QCOMPARE(f.get<QComboBox>("Combo2")->currentIndex(), 3);
+        QCOMPARE(f.text("txtStationID"), QStringLiteral("1"));
+        QVERIFY(f.port.open);
+        QVERIFY(f.window->exchange().CommOK);
+        QVERIFY(f.boxes.shown.isEmpty());
+    }
+
+    void startUpBaudRates_data()
+    {
+        QTest::addColumn<QByteArray>("commSet");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("baudIndex");
+        QTest::newRow("rate 0 means 9600") << QByteArray("3,0\r\n") << "9600,N,8,1" << 1;
+        QTest::newRow("rate none of the list") << QByteArray("3,2400\r\n") << "2400,N,8,1" << -1;
+        QTest::newRow("4800") << QByteArray("3,4800\r\n") << "4800,N,8,1" << 0;
+    }
+    void startUpBaudRates()
+    {
+        QFETCH(QByteArray, commSet);
+        QFETCH(QString, settings);
+        QFETCH(int, baudIndex);
+        WindowFixture f(commSet);
+        QCOMPARE(f.port.settings, settings);
+        QCOMPARE(f.get<QComboBox>("Combo2")->currentIndex(), baudIndex);
+        QVERIFY(f.port.open);
+    }
+
+    void brokenOrMissingFileStartsWithNoPort_data()
+    {
+        QTest::addColumn<QByteArray>("commSet");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("one field") << QByteArray("4\r\n");
+        QTest::newRow("text") << QByteArray("COM4,9600\r\n");
+        QTest::newRow("out of range") << QByteArray("4,99999\r\n");
+        QTest::newRow("binary") << QByteArray::fromHex("00FFFE2C00");
+    }
+    void brokenOrMissingFileStartsWithNoPort()
+    {
+        QFETCH(QByteArray, commSet);
+        WindowFixture f(commSet);
+        QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), -1);
+        QCOMPARE(f.text("Combo1"), QStringLiteral("COM4"));
+        QCOMPARE(f.port.settings, QStringLiteral("9600,N,8,1"));
+        QVERIFY(!f.port.open);
+        QVERIFY(!f.window->exchange().CommOK);
+        QVERIFY(f.boxes.shown.isEmpty());
+        QCOMPARE(fileContent(f.commPath()), commSet.isNull() ? QByteArray("<missing>") : commSet);
+    }
+
+    void storedPortNotInTheListStaysClosed()
+    {
+        WindowFixture f("17,9600\r\n");
+        QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), -1);
+        QVERIFY(!f.port.ops.contains("PortOpen=true"));
+        QVERIFY(!f.window->exchange().CommOK);
+    }
+
+    void choosingAnotherPortReopensAtTheSameRate()
+    {
+        WindowFixture f("4,19200\r\n");
+        f.port.ops.clear();
+        f.get<QComboBox>("Combo2")->setCurrentIndex(0);
+        f.get<QComboBox>("Combo1")->setCurrentIndex(1);
+        f.window->Combo1_Click();
+        QCOMPARE(f.port.ops, (QStringList{"PortOpen?", "PortOpen=false", "CommPort=2", "CommPort?",
+                                          "Settings=19200,N,8,1", "PortOpen?", "PortOpen=true",
+                                          "RThreshold=1", "InputMode=1"}));
+        QCOMPARE(f.window->portSetup().CommNum, qint16(2));
+        QCOMPARE(fileContent(f.commPath()), QByteArray("4,19200\r\n"));
+    }
+
+    void failedOpenIsNotReportedUntilARequest()
+    {
+        WindowFixture f("1,9600\r\n", false);
+        f.port.openable = false;
+        f.window->load();
+        QVERIFY(f.window->exchange().CommOK);
+        QVERIFY(f.boxes.shown.isEmpty());
+        f.click("comDoOnce");
+        QCOMPARE(f.boxes.texts(), QStringList{Exchange::ClosedPortMessage});
+        QCOMPARE(f.boxes.shown.first().detail, f.port.failure);
+        QVERIFY(!f.window->exchange().CommOK);
+    }
+
+    void saveWritesTheFile()
+    {
+        WindowFixture f("4,19200\r\n");
+        f.get<QComboBox>("Combo1")->setCurrentIndex(1);
+        f.get<QComboBox>("Combo2")->setCurrentIndex(1);
+        f.port.ops.clear();
+        f.click("cmdCom");
+        QCOMPARE(f.port.ops, (QStringList{"PortOpen?", "PortOpen=false", "CommPort=2", "CommPort?",
+                                          "Settings=9600,N,8,1", "PortOpen?", "PortOpen=true",
+                                          "RThreshold=1", "InputMode=1"}));
+        QCOMPARE(fileContent(f.commPath()), QByteArray("2,9600\r\n"));
+        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{
+                                    {"串口设置保存成功", "系统提示", MessageBoxSpec::Icon::None, {}}}));
+        QVERIFY(f.window->exchange().CommOK);
+    }
+
+    void saveWithoutBaudStores4800()
+    {
+        WindowFixture f("3,2400\r\n");
+        f.click("cmdCom");
+        QCOMPARE(fileContent(f.commPath()), QByteArray("3,4800\r\n"));
+    }
+
+    void saveWithoutPortChangesNothing()
+    {
+        WindowFixture f("17,9600\r\n");
+        f.click("cmdCom");
+        QCOMPARE(f.boxes.texts(), QStringList{"请选择端口"});
+        QCOMPARE(fileContent(f.commPath()), QByteArray("17,9600\r\n"));
+        QVERIFY(!f.port.open);
+        QVERIFY(!f.window->exchange().CommOK);
+    }
+
+    void saveWhenThePortWillNotClose()
+    {
+        WindowFixture f("4,19200\r\n");
+        f.port.closable = false;
+        f.click("cmdCom");
+        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{{"所选的串行端口已被其他设备所使用!", "系统信息",
+                                                        MessageBoxSpec::Icon::Warning, {}}}));
+        QCOMPARE(fileContent(f.commPath()), QByteArray("4,19200\r\n"));
+    }
+
+    void saveThatCannotWriteSaysSo()
+    {
+        WindowFixture f(QByteArray(), false);
+        QVERIFY(QDir().mkdir(f.commPath()));
+        f.window->load();
+        f.get<QComboBox>("Combo1")->setCurrentIndex(0);
+        f.click("cmdCom");
+        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{
+                                    {"串口设置保存失败", "系统提示", MessageBoxSpec::Icon::None, {}}}));
+        QVERIFY(QFileInfo(f.commPath()).isDir());
+    }
+
+    void savedSettingsComeBackAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        {
+            WindowFixture f("1,9600\r\n");
+            f.get<QComboBox>("Combo1")->setCurrentIndex(6);
+            f.get<QComboBox>("Combo2")->setCurrentIndex(2);
+            f.click("cmdCom");
+            QFile::copy(f.commPath(), dir.filePath("comm.set"));
+        }
+        WindowFixture again(fileContent(dir.filePath("comm.set")));
+        QCOMPARE(again.text("Combo1"), QStringLiteral("COM7"));
+        QCOMPARE(again.text("Combo2"), QStringLiteral("14400"));
+    }
+};
+
+QTEST_MAIN(TestPortSetup)
+#include "test_port_setup.moc"
