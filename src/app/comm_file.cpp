@@ -10,8 +10,7 @@ namespace {
 // A valid file is two short numbers; anything bigger is not one.
 constexpr qint64 MaxCommFileSize = 256;
 
-std::optional<qint16> parseField(const QByteArray& field)
-{
+std::optional<qint16> parseField(const QByteArray& field) {
     const QByteArray trimmed = field.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
@@ -28,17 +27,17 @@ std::optional<qint16> parseField(const QByteArray& field)
     return static_cast<qint16>(value);
 }
 
-bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
+bool isSeparator(char c) {
+    return c == ',' || c == '\r' || c == '\n';
+}
 
 } // namespace
 
-QString commFilePath(const QString& programDir)
-{
+QString commFilePath(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("comm.set"));
 }
 
-std::optional<CommSettings> parseCommFile(const QByteArray& content)
-{
+std::optional<CommSettings> parseCommFile(const QByteArray& content) {
     if (content.size() > MaxCommFileSize)
         return std::nullopt;
     qsizetype pos = 0;
@@ -60,22 +59,19 @@ std::optional<CommSettings> parseCommFile(const QByteArray& content)
     return CommSettings{*port, *rate};
 }
 
-QByteArray formatCommFile(const CommSettings& settings)
-{
+QByteArray formatCommFile(const CommSettings& settings) {
     return QByteArray::number(settings.CommNum) + ',' + QByteArray::number(settings.CommRate) +
            "\r\n";
 }
 
-std::optional<CommSettings> readCommFile(const QString& path)
-{
+std::optional<CommSettings> readCommFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return parseCommFile(file.read(MaxCommFileSize + 1));
 }
 
-bool writeCommFile(const QString& path, const CommSettings& settings)
-{
+bool writeCommFile(const QString& path, const CommSettings& settings) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tlx3097"));
     tlx::registerFontSubstitutions();

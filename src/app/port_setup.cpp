@@ -16,23 +16,19 @@ const qint16 DefaultRate = 9600;
 
 PortSetup::PortSetup(CommControl& port, PortSetupView& view, MessageBoxes& boxes,
                      Exchange& exchange, QString commFile)
-    : port_(port), view_(view), boxes_(boxes), exchange_(exchange), commFile_(std::move(commFile))
-{
+    : port_(port), view_(view), boxes_(boxes), exchange_(exchange), commFile_(std::move(commFile)) {
 }
 
-QString PortSetup::settingsText() const
-{
+QString PortSetup::settingsText() const {
     return QString::number(CommRate) + QStringLiteral(",N,8,1");
 }
 
-void PortSetup::OpenOnComm()
-{
+void PortSetup::OpenOnComm() {
     port_.setRThreshold(1);
     port_.setInputMode(1);
 }
 
-void PortSetup::startUp()
-{
+void PortSetup::startUp() {
     view_.showDisplayArea();
     // A missing or broken file starts the tool with no port chosen; only Save writes it.
     const CommSettings stored = readCommFile(commFile_).value_or(CommSettings{});
@@ -65,36 +61,37 @@ void PortSetup::startUp()
     }
 }
 
-void PortSetup::portChosen()
-{
+bool PortSetup::takeChosenPort() {
     if (port_.PortOpen())
         port_.setPortOpen(false);
     const int position = view_.portIndex();
     if (position < 0) {
         boxes_.show(QStringLiteral("请选择端口"));
-        return;
+        return false;
     }
     port_.setCommPort(static_cast<qint16>(position + 1));
     CommNum = port_.CommPort();
-    port_.setSettings(settingsText());
-    if (port_.PortOpen())
-        return;
+    return true;
+}
+
+void PortSetup::openPort() {
     port_.setPortOpen(true);
     OpenOnComm();
     exchange_.CommOK = true;
 }
 
-void PortSetup::save()
-{
-    if (port_.PortOpen())
-        port_.setPortOpen(false);
-    const int position = view_.portIndex();
-    if (position < 0) {
-        boxes_.show(QStringLiteral("请选择端口"));
+void PortSetup::portChosen() {
+    if (!takeChosenPort())
         return;
-    }
-    port_.setCommPort(static_cast<qint16>(position + 1));
-    CommNum = port_.CommPort();
+    port_.setSettings(settingsText());
+    if (port_.PortOpen())
+        return;
+    openPort();
+}
+
+void PortSetup::save() {
+    if (!takeChosenPort())
+        return;
     const int baud = view_.baudIndex();
     bool ok = false;
     const int rate = view_.baudEntry(baud >= 0 ? baud : 0).toInt(&ok);
@@ -102,16 +99,18 @@ void PortSetup::save()
         CommRate = static_cast<qint16>(rate);
     port_.setSettings(settingsText());
     if (port_.PortOpen()) {
-        boxes_.show({QStringLiteral("所选的串行端口已被其他设备所使用!"), QStringLiteral("系统信息"),
-                     MessageBoxSpec::Icon::Warning, {}});
+        boxes_.show({QStringLiteral("所选的串行端口已被其他设备所使用!"),
+                     QStringLiteral("系统信息"),
+                     MessageBoxSpec::Icon::Warning,
+                     {}});
         return;
     }
-    port_.setPortOpen(true);
-    OpenOnComm();
-    exchange_.CommOK = true;
+    openPort();
     const bool saved = writeCommFile(commFile_, {CommNum, CommRate});
     boxes_.show({saved ? QStringLiteral("串口设置保存成功") : QStringLiteral("串口设置保存失败"),
-                 QStringLiteral("系统提示"), MessageBoxSpec::Icon::None, {}});
+                 QStringLiteral("系统提示"),
+                 MessageBoxSpec::Icon::None,
+                 {}});
 }
 
 } // namespace tlx

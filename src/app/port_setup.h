@@ -43,6 +43,9 @@ public:
 
 private:
     QString settingsText() const;
+    // Closes the port and takes the chosen entry's number; false when no entry is chosen.
+    bool takeChosenPort();
+    void openPort();
 
     CommControl& port_;
     PortSetupView& view_;

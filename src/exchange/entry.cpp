@@ -9,16 +9,21 @@
 namespace tlx {
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
-QString systemDecimalPoint() { return QLocale::system().decimalPoint(); }
+QString systemDecimalPoint() {
+    return QLocale::system().decimalPoint();
+}
 
 // Checks the syntax and returns the entry as plain ASCII with "." as separator, or an empty
 // string when the entry does not read as a number.
-std::string normalise(const QString& text)
-{
+std::string normalise(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -75,8 +80,7 @@ std::string normalise(const QString& text)
     return out;
 }
 
-template <typename T> std::optional<T> parse(const QString& text)
-{
+template <typename T> std::optional<T> parse(const QString& text) {
     const std::string ascii = normalise(text);
     if (ascii.empty())
         return std::nullopt;
@@ -89,8 +93,7 @@ template <typename T> std::optional<T> parse(const QString& text)
     return value;
 }
 
-std::optional<quint8> toByte(double whole)
-{
+std::optional<quint8> toByte(double whole) {
     if (whole < 0.0 || whole > 255.0)
         return std::nullopt;
     return static_cast<quint8>(whole);
@@ -98,12 +101,15 @@ std::optional<quint8> toByte(double whole)
 
 } // namespace
 
-std::optional<double> readNumber(const QString& text) { return parse<double>(text); }
+std::optional<double> readNumber(const QString& text) {
+    return parse<double>(text);
+}
 
-std::optional<float> readSingle(const QString& text) { return parse<float>(text); }
+std::optional<float> readSingle(const QString& text) {
+    return parse<float>(text);
+}
 
-double roundHalfEven(double value)
-{
+double roundHalfEven(double value) {
     const double floor = std::floor(value);
     const double diff = value - floor;
     if (diff < 0.5)
@@ -113,16 +119,14 @@ double roundHalfEven(double value)
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
-std::optional<quint8> FloorToByte(const QString& text)
-{
+std::optional<quint8> FloorToByte(const QString& text) {
     const auto value = readNumber(text);
     if (!value)
         return std::nullopt;
     return toByte(std::floor(*value));
 }
 
-std::optional<quint8> RoundToByte(const QString& text)
-{
+std::optional<quint8> RoundToByte(const QString& text) {
     const auto value = readNumber(text);
     if (!value)
         return std::nullopt;

@@ -7,28 +7,23 @@
 namespace tlx {
 
 Exchange::Exchange(CommControl& port, ExchangeView& view, MessageBoxes& boxes)
-    : port_(port), view_(view), boxes_(boxes)
-{
-}
+    : port_(port), view_(view), boxes_(boxes) {}
 
-void Exchange::SendRequest(const Request& request)
-{
+void Exchange::SendRequest(const Request& request) {
     if (request.mode == SendMode::Guarded)
         sendGuarded(request);
     else
         sendDirect(request);
 }
 
-void Exchange::applyReceiveSettings()
-{
+void Exchange::applyReceiveSettings() {
     port_.setInBufferCount(0);
     port_.setInputLen(0);
     port_.setInputMode(1);
     port_.setRThreshold(0);
 }
 
-Frame Exchange::seal(const Body& body)
-{
+Frame Exchange::seal(const Body& body) {
     Frame frame{};
     std::copy(body.begin(), body.end(), frame.begin());
     crc_ = Crc16(frame, 5);
@@ -37,10 +32,11 @@ Frame Exchange::seal(const Body& body)
     return frame;
 }
 
-QString Exchange::closedPortDetail() const { return port_.openFailure(); }
+QString Exchange::closedPortDetail() const {
+    return port_.openFailure();
+}
 
-void Exchange::sendGuarded(const Request& request)
-{
+void Exchange::sendGuarded(const Request& request) {
     sendText_.clear();
     view_.setStateText({});
     if (!port_.PortOpen()) {
@@ -64,8 +60,7 @@ void Exchange::sendGuarded(const Request& request)
         pending_.ParaIndex = *request.paraIndex;
 }
 
-void Exchange::sendDirect(const Request& request)
-{
+void Exchange::sendDirect(const Request& request) {
     pending_.CmdType = request.cmdType;
     sendText_.clear();
     view_.setStateText({});
@@ -85,14 +80,12 @@ void Exchange::sendDirect(const Request& request)
     port_.Output(toBytes(frame));
 }
 
-void Exchange::setRecCount(qint32 count)
-{
+void Exchange::setRecCount(qint32 count) {
     recCount_ = count;
     view_.setErrCounterText(QString::number(recCount_));
 }
 
-void Exchange::OnComm()
-{
+void Exchange::OnComm() {
     if (recCount_ < std::numeric_limits<qint32>::max())
         ++recCount_;
     view_.setErrCounterText(QString::number(recCount_));

@@ -2,8 +2,7 @@
 
 namespace tlx {
 
-quint16 crc16Modbus(const quint8* data, qsizetype count)
-{
+quint16 crc16Modbus(const quint8* data, qsizetype count) {
     quint16 crc = 0xFFFF;
     for (qsizetype i = 0; i < count; ++i) {
         crc ^= data[i];
@@ -15,22 +14,19 @@ quint16 crc16Modbus(const quint8* data, qsizetype count)
     return crc;
 }
 
-CrcBytes Crc16(const Frame& cmdstring, int j)
-{
+CrcBytes Crc16(const Frame& cmdstring, int j) {
     const int last = qBound(-1, j, static_cast<int>(cmdstring.size()) - 1);
     const quint16 crc = crc16Modbus(cmdstring.data(), last + 1);
     return {static_cast<quint8>(crc & 0xFF), static_cast<quint8>(crc >> 8)};
 }
 
-QString FormatHex(quint8 bb)
-{
+QString FormatHex(quint8 bb) {
     static constexpr char digits[] = "0123456789ABCDEF";
     const QChar pair[2] = {QLatin1Char(digits[bb / 16]), QLatin1Char(digits[bb % 16])};
     return QString(pair, 2);
 }
 
-Frame sealFrame(const Body& body)
-{
+Frame sealFrame(const Body& body) {
     Frame frame{};
     std::copy(body.begin(), body.end(), frame.begin());
     const CrcBytes crc = Crc16(frame, 5);
@@ -39,8 +35,7 @@ Frame sealFrame(const Body& body)
     return frame;
 }
 
-QString sentFrameText(const Frame& frame)
-{
+QString sentFrameText(const Frame& frame) {
     QString text;
     text.reserve(24);
     for (quint8 b : frame) {
@@ -50,8 +45,7 @@ QString sentFrameText(const Frame& frame)
     return text;
 }
 
-QString receivedFrameText(const QByteArray& bytes)
-{
+QString receivedFrameText(const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size() * 3);
     for (char c : bytes) {
@@ -61,9 +55,9 @@ QString receivedFrameText(const QByteArray& bytes)
     return text;
 }
 
-QByteArray toBytes(const Frame& frame)
-{
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+QByteArray toBytes(const Frame& frame) {
+    return QByteArray(reinterpret_cast<const char*>(frame.data()),
+                      static_cast<qsizetype>(frame.size()));
 }
 
 } // namespace tlx

@@ -2,8 +2,7 @@
 
 namespace tlx {
 
-void MessageBoxes::show(const MessageBoxSpec& spec)
-{
+void MessageBoxes::show(const MessageBoxSpec& spec) {
     struct OpenGuard {
         int& count;
         explicit OpenGuard(int& c) : count(c) { ++count; }

@@ -7,7 +7,7 @@ namespace tlx {
 struct MessageBoxSpec {
     enum class Icon { None, Warning };
     QString text;
-    QString title;  // empty: the application's title
+    QString title; // empty: the application's title
     Icon icon = Icon::None;
     QString detail; // optional detailed text
 
@@ -21,7 +21,9 @@ public:
 
     // Returns once the operator has closed the box.
     void show(const MessageBoxSpec& spec);
-    void show(const QString& text) { show(MessageBoxSpec{text, {}, MessageBoxSpec::Icon::None, {}}); }
+    void show(const QString& text) {
+        show(MessageBoxSpec{text, {}, MessageBoxSpec::Icon::None, {}});
+    }
 
     bool anyOpen() const { return open_ > 0; }
 

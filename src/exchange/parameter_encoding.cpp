@@ -4,10 +4,11 @@
 
 namespace tlx {
 
-float parameterScale(int row) { return row == 3 ? 10000.0F : 100.0F; }
+float parameterScale(int row) {
+    return row == 3 ? 10000.0F : 100.0F;
+}
 
-std::optional<quint16> encodeParameter(float value, int row)
-{
+std::optional<quint16> encodeParameter(float value, int row) {
     if (!std::isfinite(value))
         return std::nullopt;
     // Each step is a float operation, so each result is rounded once to single precision.

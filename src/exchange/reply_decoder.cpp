@@ -6,20 +6,17 @@ namespace tlx {
 namespace {
 
 // Reads one reply byte into a holder; a position past the end leaves the holder as it was.
-void take(const QByteArray& reply, qsizetype pos, quint8& holder)
-{
+void take(const QByteArray& reply, qsizetype pos, quint8& holder) {
     if (pos >= 0 && pos < reply.size())
         holder = static_cast<quint8>(reply[pos]);
 }
 
-QString parameterText(int paraIndex, quint16 v, const QString& sep)
-{
+QString parameterText(int paraIndex, quint16 v, const QString& sep) {
     return paraIndex == 3 ? fourDecimals(v, sep) : signedRuleText(v, sep);
 }
 
 void decodeBlock(const QByteArray& reply, qint16 startReadId, const QString& sep,
-                 std::vector<BoxWrite>& out)
-{
+                 std::vector<BoxWrite>& out) {
     if (reply.size() < 3)
         return;
     const int byteCount = static_cast<quint8>(reply[2]);
@@ -48,28 +45,27 @@ void decodeBlock(const QByteArray& reply, qint16 startReadId, const QString& sep
 }
 
 void decodeSingleRead(const QByteArray& reply, qint16 paraIndex, const QString& sep,
-                      std::vector<BoxWrite>& out)
-{
+                      std::vector<BoxWrite>& out) {
     if (reply.size() < 5 || paraIndex < 0 || paraIndex > 3)
         return;
-    const auto v = static_cast<quint16>(static_cast<quint8>(reply[3]) * 256 +
-                                        static_cast<quint8>(reply[4]));
-    out.push_back({BoxWrite::Kind::Text, Box::SetValue, paraIndex, parameterText(paraIndex, v, sep)});
+    const auto v =
+        static_cast<quint16>(static_cast<quint8>(reply[3]) * 256 + static_cast<quint8>(reply[4]));
+    out.push_back(
+        {BoxWrite::Kind::Text, Box::SetValue, paraIndex, parameterText(paraIndex, v, sep)});
 }
 
 void decodeWriteAck(const QByteArray& reply, qint16 paraIndex, const QString& sep,
-                    std::vector<BoxWrite>& out)
-{
+                    std::vector<BoxWrite>& out) {
     quint8 high = 0;
     quint8 low = 0;
     take(reply, 2, high);
     take(reply, 3, low);
     const auto v = static_cast<quint16>(high * 256 + low);
-    out.push_back({BoxWrite::Kind::Text, Box::SetValue, paraIndex, parameterText(paraIndex, v, sep)});
+    out.push_back(
+        {BoxWrite::Kind::Text, Box::SetValue, paraIndex, parameterText(paraIndex, v, sep)});
 }
 
-void decodeAddress(const QByteArray& reply, std::vector<BoxWrite>& out)
-{
+void decodeAddress(const QByteArray& reply, std::vector<BoxWrite>& out) {
     if (reply.size() < 4)
         return;
     const QString text = QString::number(static_cast<quint8>(reply[3]));
@@ -80,8 +76,7 @@ void decodeAddress(const QByteArray& reply, std::vector<BoxWrite>& out)
 } // namespace
 
 std::vector<BoxWrite> decodeReply(const QByteArray& reply, const PendingState& pending,
-                                  const QString& decimalPoint)
-{
+                                  const QString& decimalPoint) {
     std::vector<BoxWrite> out;
     switch (pending.CmdType) {
     case CmdBlockRead:

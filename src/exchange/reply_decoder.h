@@ -11,10 +11,10 @@ namespace tlx {
 
 // The window's boxes a reply can write.
 enum class Box {
-    Value,      // txtValue(index)
-    SetValue,   // txtsetValue(index)
-    SetId,      // txtSetID(index)
-    StationId,  // txtStationID
+    Value,     // txtValue(index)
+    SetValue,  // txtsetValue(index)
+    SetId,     // txtSetID(index)
+    StationId, // txtStationID
 };
 
 struct BoxWrite {

@@ -3,25 +3,26 @@
 namespace tlx {
 namespace {
 
-QString fixed(quint32 whole, quint32 fraction, int digits, const QString& sep)
-{
+QString fixed(quint32 whole, quint32 fraction, int digits, const QString& sep) {
     return QString::number(whole) + sep +
            QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
-QString twoDecimals(quint16 v, const QString& sep) { return fixed(v / 100U, v % 100U, 2, sep); }
+QString twoDecimals(quint16 v, const QString& sep) {
+    return fixed(v / 100U, v % 100U, 2, sep);
+}
 
-QString fourDecimals(quint16 v, const QString& sep)
-{
+QString fourDecimals(quint16 v, const QString& sep) {
     return fixed(v / 10000U, v % 10000U, 4, sep);
 }
 
-QString integerText(quint16 v) { return QString::number(v); }
+QString integerText(quint16 v) {
+    return QString::number(v);
+}
 
-QString signedRuleText(quint16 v, const QString& sep)
-{
+QString signedRuleText(quint16 v, const QString& sep) {
     if (v <= 32768)
         return twoDecimals(v, sep);
     const quint32 m = 65536U - v;
@@ -35,8 +36,7 @@ QString signedRuleText(quint16 v, const QString& sep)
     return text;
 }
 
-QString signedHundredths(quint16 v, const QString& sep)
-{
+QString signedHundredths(quint16 v, const QString& sep) {
     if (v < 32768)
         return twoDecimals(v, sep);
     return QLatin1Char('-') + fixed((65536U - v) / 100U, (65536U - v) % 100U, 2, sep);

@@ -51,8 +51,7 @@ public:
     void setOnComm(std::function<void()> handler) { onComm_ = std::move(handler); }
 
 protected:
-    void raiseOnComm()
-    {
+    void raiseOnComm() {
         if (onComm_)
             onComm_();
     }

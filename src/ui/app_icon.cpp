@@ -6,8 +6,7 @@
 
 namespace tlx {
 
-QIcon appIcon()
-{
+QIcon appIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);

@@ -13,21 +13,18 @@ const QString ValueWrong = QStringLiteral("你输入的值有误!");
 
 } // namespace
 
-void FrmMain::cmdReadRef_Click()
-{
+void FrmMain::cmdReadRef_Click() {
     showPictureShow();
     if (!checkQueryEntries())
         return;
     exchange_.SendRequest(batchParameterRead(txtStationID->text(), txtFunID->text()));
 }
 
-void FrmMain::cmdREADS_Click(int index)
-{
+void FrmMain::cmdREADS_Click(int index) {
     exchange_.SendRequest(singleParameterRead(txtStationID->text(), txtFunID->text(), index));
 }
 
-void FrmMain::cmdSet_Click(int index)
-{
+void FrmMain::cmdSet_Click(int index) {
     QLineEdit* box = txtsetValue.at(index);
     if (!box)
         return;

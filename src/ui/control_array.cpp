@@ -2,8 +2,7 @@
 
 namespace tlx {
 
-ArrayName splitArrayName(const QString& name)
-{
+ArrayName splitArrayName(const QString& name) {
     const qsizetype open = name.indexOf(QLatin1Char('('));
     if (open < 0 || !name.endsWith(QLatin1Char(')')))
         return {name, -1};

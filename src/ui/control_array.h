@@ -12,13 +12,11 @@ template <typename T> class ControlArray {
 public:
     void add(int index, T* control) { elements_[index] = control; }
     bool has(int index) const { return elements_.count(index) != 0; }
-    T* at(int index) const
-    {
+    T* at(int index) const {
         const auto it = elements_.find(index);
         return it == elements_.end() ? nullptr : it->second;
     }
-    template <typename F> bool with(int index, F&& operation) const
-    {
+    template <typename F> bool with(int index, F&& operation) const {
         T* control = at(index);
         if (!control)
             return false;

@@ -9,10 +9,11 @@
 
 namespace tlx {
 
-void FrmMain::cmdReadAdd_Click() { exchange_.SendRequest(addressRead()); }
+void FrmMain::cmdReadAdd_Click() {
+    exchange_.SendRequest(addressRead());
+}
 
-void FrmMain::cmdChangeID_Click()
-{
+void FrmMain::cmdChangeID_Click() {
     const auto oldAddress = readNumber(txtSetID.at(0)->text());
     if (!oldAddress) {
         boxes_.show(QStringLiteral("你输入的原设备地址格式有误!"));

@@ -19,13 +19,11 @@
 
 namespace tlx {
 
-FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programDir,
-                 QWidget* parent)
+FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       port_(port), boxes_(boxes), exchange_(port, *this, boxes),
-      portSetup_(port, *this, boxes, exchange_, commFilePath(programDir))
-{
+      portSetup_(port, *this, boxes, exchange_, commFilePath(programDir)) {
     registerFontSubstitutions();
     setFont(windowFont());
     setWindowTitle(Caption);
@@ -42,20 +40,23 @@ FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programD
     wireEvents();
 }
 
-FrmMain::~FrmMain() { port_.setOnComm({}); }
+FrmMain::~FrmMain() {
+    port_.setOnComm({});
+}
 
-void FrmMain::load() { portSetup_.startUp(); }
+void FrmMain::load() {
+    portSetup_.startUp();
+}
 
-void FrmMain::placePortTooltips(const QString& programDir)
-{
+void FrmMain::placePortTooltips(const QString& programDir) {
     for (int i = 0; i < Combo1->count(); ++i) {
         const QString device = devicePathFor(static_cast<qint16>(i + 1), programDir);
-        Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device, Qt::ToolTipRole);
+        Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device,
+                            Qt::ToolTipRole);
     }
 }
 
-void FrmMain::wireEvents()
-{
+void FrmMain::wireEvents() {
     const auto button = [this](const char* name) {
         return qobject_cast<QPushButton*>(controls_.value(QString::fromLatin1(name)));
     };
@@ -72,33 +73,45 @@ void FrmMain::wireEvents()
         connect(set, &QPushButton::clicked, this, [this, i = index] { cmdSet_Click(i); });
     connect(Combo1, &QComboBox::activated, this, &FrmMain::Combo1_Click);
     connect(&timer2_, &PollTimer::Timer, this, &FrmMain::Timer2_Timer);
-    connect(qobject_cast<ClickLabel*>(controls_.value(QStringLiteral("lblurl"))), &ClickLabel::clicked,
-            this, &FrmMain::lblurl_Click);
+    connect(qobject_cast<ClickLabel*>(controls_.value(QStringLiteral("lblurl"))),
+            &ClickLabel::clicked, this, &FrmMain::lblurl_Click);
     port_.setOnComm([this] { exchange_.OnComm(); });
 }
 
-void FrmMain::showPictureShow() { PictureShow->setVisible(true); }
+void FrmMain::showPictureShow() {
+    PictureShow->setVisible(true);
+}
 
-void FrmMain::Combo1_Click() { portSetup_.portChosen(); }
+void FrmMain::Combo1_Click() {
+    portSetup_.portChosen();
+}
 
-void FrmMain::cmdCom_Click() { portSetup_.save(); }
+void FrmMain::cmdCom_Click() {
+    portSetup_.save();
+}
 
-void FrmMain::lblurl_Click()
-{
+void FrmMain::lblurl_Click() {
     // The address is a constant; the shell opens it, no command line is built from it.
     QDesktopServices::openUrl(QUrl(ManualUrl));
 }
 
-void FrmMain::setStateText(const QString& text) { txtState->setPlainText(text); }
+void FrmMain::setStateText(const QString& text) {
+    txtState->setPlainText(text);
+}
 
-void FrmMain::setCommandText(const QString& text) { txtCommand->setText(text); }
+void FrmMain::setCommandText(const QString& text) {
+    txtCommand->setText(text);
+}
 
-void FrmMain::bringToFront(Indicator indicator) { indicators_.bringToFront(indicator); }
+void FrmMain::bringToFront(Indicator indicator) {
+    indicators_.bringToFront(indicator);
+}
 
-void FrmMain::setErrCounterText(const QString& text) { lblErrCounter->setText(text); }
+void FrmMain::setErrCounterText(const QString& text) {
+    lblErrCounter->setText(text);
+}
 
-void FrmMain::applyWrites(const std::vector<BoxWrite>& writes)
-{
+void FrmMain::applyWrites(const std::vector<BoxWrite>& writes) {
     for (const BoxWrite& w : writes) {
         if (w.kind == BoxWrite::Kind::BlackText) {
             txtValue.with(w.index, [](QLineEdit& box) {
@@ -126,26 +139,41 @@ void FrmMain::applyWrites(const std::vector<BoxWrite>& writes)
     }
 }
 
-QString FrmMain::decimalPoint() const { return QLocale::system().decimalPoint(); }
+QString FrmMain::decimalPoint() const {
+    return QLocale::system().decimalPoint();
+}
 
-void FrmMain::showDisplayArea() { showPictureShow(); }
+void FrmMain::showDisplayArea() {
+    showPictureShow();
+}
 
-void FrmMain::setStationText(const QString& text) { txtStationID->setText(text); }
+void FrmMain::setStationText(const QString& text) {
+    txtStationID->setText(text);
+}
 
-int FrmMain::portIndex() const { return Combo1->currentIndex(); }
+int FrmMain::portIndex() const {
+    return Combo1->currentIndex();
+}
 
-void FrmMain::choosePort(int position)
-{
+void FrmMain::choosePort(int position) {
     Combo1->setCurrentIndex(position);
     Combo1_Click();
 }
 
-QString FrmMain::portEntry(int position) const { return Combo1->itemText(position); }
+QString FrmMain::portEntry(int position) const {
+    return Combo1->itemText(position);
+}
 
-int FrmMain::baudIndex() const { return Combo2->currentIndex(); }
+int FrmMain::baudIndex() const {
+    return Combo2->currentIndex();
+}
 
-void FrmMain::chooseBaud(int position) { Combo2->setCurrentIndex(position); }
+void FrmMain::chooseBaud(int position) {
+    Combo2->setCurrentIndex(position);
+}
 
-QString FrmMain::baudEntry(int position) const { return Combo2->itemText(position); }
+QString FrmMain::baudEntry(int position) const {
+    return Combo2->itemText(position);
+}
 
 } // namespace tlx

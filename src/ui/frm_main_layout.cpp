@@ -57,19 +57,32 @@ const ControlSpec layoutTable[] = {
     {"txtDataLength", Kind::Text, "Frame10", 5400, 360, 495, 270, "3", Centred, nullptr},
 
     {"PictureShow", Kind::Picture, nullptr, 120, 1080, 6135, 5055, "", Plain, nullptr},
-    {"lblDanWei(1)", Kind::Label, "PictureShow", 360, 1080, 1575, 495, "温     度", ReadingLabel, nullptr},
-    {"txtValue(0)", Kind::Text, "PictureShow", 2040, 1080, 2535, 555, "0", Centred | ReadingBox, nullptr},
-    {"lblDanWei(3)", Kind::Label, "PictureShow", 4680, 1080, 495, 495, "℃", ReadingLabel | Red, nullptr},
-    {"lblDanWei(5)", Kind::Label, "PictureShow", 360, 2550, 1575, 495, "湿     度", ReadingLabel, nullptr},
-    {"txtValue(1)", Kind::Text, "PictureShow", 2040, 2520, 2535, 555, "0", Centred | ReadingBox, nullptr},
-    {"lblDanWei(10)", Kind::Label, "PictureShow", 4680, 2520, 855, 495, "%Rh", ReadingLabel | Red, nullptr},
-    {"lblDanWei(9)", Kind::Label, "PictureShow", 360, 4320, 1575, 495, "光照度", ReadingLabel | Hidden, nullptr},
-    {"txtValue(2)", Kind::Text, "PictureShow", 2040, 4320, 2535, 555, "0", Centred | ReadingBox | Hidden, nullptr},
-    {"lblDanWei(8)", Kind::Label, "PictureShow", 4680, 4320, 855, 495, "LUX", ReadingLabel | Red | Hidden, nullptr},
-    {"lblDanWei(12)", Kind::Label, "PictureShow", 120, 4920, 1575, 495, "土壤温度", ReadingLabel, nullptr},
-    {"txtValue(5)", Kind::Text, "PictureShow", 1920, 5160, 2535, 555, "0", Centred | ReadingBox, nullptr},
-    {"lblDanWei(11)", Kind::Label, "PictureShow", 4560, 5040, 855, 495, "℃", ReadingLabel | Red, nullptr},
-    {"lblDanWei(4)", Kind::Label, "PictureShow", 6240, 6000, 495, 495, "", ReadingLabel | Red, nullptr},
+    {"lblDanWei(1)", Kind::Label, "PictureShow", 360, 1080, 1575, 495, "温     度", ReadingLabel,
+     nullptr},
+    {"txtValue(0)", Kind::Text, "PictureShow", 2040, 1080, 2535, 555, "0", Centred | ReadingBox,
+     nullptr},
+    {"lblDanWei(3)", Kind::Label, "PictureShow", 4680, 1080, 495, 495, "℃", ReadingLabel | Red,
+     nullptr},
+    {"lblDanWei(5)", Kind::Label, "PictureShow", 360, 2550, 1575, 495, "湿     度", ReadingLabel,
+     nullptr},
+    {"txtValue(1)", Kind::Text, "PictureShow", 2040, 2520, 2535, 555, "0", Centred | ReadingBox,
+     nullptr},
+    {"lblDanWei(10)", Kind::Label, "PictureShow", 4680, 2520, 855, 495, "%Rh", ReadingLabel | Red,
+     nullptr},
+    {"lblDanWei(9)", Kind::Label, "PictureShow", 360, 4320, 1575, 495, "光照度",
+     ReadingLabel | Hidden, nullptr},
+    {"txtValue(2)", Kind::Text, "PictureShow", 2040, 4320, 2535, 555, "0",
+     Centred | ReadingBox | Hidden, nullptr},
+    {"lblDanWei(8)", Kind::Label, "PictureShow", 4680, 4320, 855, 495, "LUX",
+     ReadingLabel | Red | Hidden, nullptr},
+    {"lblDanWei(12)", Kind::Label, "PictureShow", 120, 4920, 1575, 495, "土壤温度", ReadingLabel,
+     nullptr},
+    {"txtValue(5)", Kind::Text, "PictureShow", 1920, 5160, 2535, 555, "0", Centred | ReadingBox,
+     nullptr},
+    {"lblDanWei(11)", Kind::Label, "PictureShow", 4560, 5040, 855, 495, "℃", ReadingLabel | Red,
+     nullptr},
+    {"lblDanWei(4)", Kind::Label, "PictureShow", 6240, 6000, 495, 495, "", ReadingLabel | Red,
+     nullptr},
 
     {"Frame11", Kind::Frame, nullptr, 120, 6240, 6135, 1335, "数据查询操作", Plain, nullptr},
     {"Label8(4)", Kind::Label, "Frame11", 240, 240, 1215, 255, "定时时长(ms)", Plain, nullptr},
@@ -99,22 +112,29 @@ const ControlSpec layoutTable[] = {
     {"txtsetValue(0)", Kind::Text, "Frame3", 1320, 360, 975, 270, "0.00", Centred, nullptr},
     {"cmdREADS(0)", Kind::Button, "Frame3", 2520, 360, 600, 300, "读出", Plain, nullptr},
     {"cmdSet(0)", Kind::Button, "Frame3", 3240, 360, 600, 300, "设置", Plain, nullptr},
-    {"Label2(8)", Kind::Label, "Frame3", 240, 720, 1935, 255, "值-2000-2000，默认为0", Blue, nullptr},
+    {"Label2(8)", Kind::Label, "Frame3", 240, 720, 1935, 255, "值-2000-2000，默认为0", Blue,
+     nullptr},
     {"lblsetValue(8)", Kind::Label, "Frame3", 240, 1080, 855, 255, "湿度偏移", Plain, nullptr},
     {"txtsetValue(1)", Kind::Text, "Frame3", 1320, 1080, 975, 270, "0.00", Centred, nullptr},
     {"cmdREADS(1)", Kind::Button, "Frame3", 2520, 1080, 600, 300, "读出", Plain, nullptr},
     {"cmdSet(1)", Kind::Button, "Frame3", 3240, 1080, 600, 300, "设置", Plain, nullptr},
-    {"Label2(6)", Kind::Label, "Frame3", 240, 1440, 1935, 255, "值-2000-2000，默认为0", Blue, nullptr},
+    {"Label2(6)", Kind::Label, "Frame3", 240, 1440, 1935, 255, "值-2000-2000，默认为0", Blue,
+     nullptr},
     {"lblsetValue(10)", Kind::Label, "Frame3", 240, 1800, 1095, 255, "光照偏移", Hidden, nullptr},
-    {"txtsetValue(2)", Kind::Text, "Frame3", 1320, 1800, 975, 270, "0.00", Centred | Hidden, nullptr},
+    {"txtsetValue(2)", Kind::Text, "Frame3", 1320, 1800, 975, 270, "0.00", Centred | Hidden,
+     nullptr},
     {"cmdREADS(2)", Kind::Button, "Frame3", 2520, 1800, 600, 300, "读出", Hidden, nullptr},
     {"cmdSet(2)", Kind::Button, "Frame3", 3240, 1800, 600, 300, "设置", Hidden, nullptr},
-    {"Label2(9)", Kind::Label, "Frame3", 240, 2160, 2175, 255, "值-2000-2000，默认为0", Blue | Hidden, nullptr},
-    {"lblsetValue(0)", Kind::Label, "Frame3", 240, 2520, 1095, 255, "光照缩放系数", Hidden, nullptr},
-    {"txtsetValue(3)", Kind::Text, "Frame3", 1320, 2520, 975, 270, "1.0000", Centred | Hidden, nullptr},
+    {"Label2(9)", Kind::Label, "Frame3", 240, 2160, 2175, 255, "值-2000-2000，默认为0",
+     Blue | Hidden, nullptr},
+    {"lblsetValue(0)", Kind::Label, "Frame3", 240, 2520, 1095, 255, "光照缩放系数", Hidden,
+     nullptr},
+    {"txtsetValue(3)", Kind::Text, "Frame3", 1320, 2520, 975, 270, "1.0000", Centred | Hidden,
+     nullptr},
     {"cmdREADS(3)", Kind::Button, "Frame3", 2520, 2520, 600, 300, "读出", Hidden, nullptr},
     {"cmdSet(3)", Kind::Button, "Frame3", 3240, 2520, 600, 300, "设置", Hidden, nullptr},
-    {"Label2(0)", Kind::Label, "Frame3", 240, 2880, 2175, 255, "值-2000-2000，默认为0", Blue | Hidden, nullptr},
+    {"Label2(0)", Kind::Label, "Frame3", 240, 2880, 2175, 255, "值-2000-2000，默认为0",
+     Blue | Hidden, nullptr},
     {"cmdReadRef", Kind::Button, "Frame3", 2520, 2880, 1335, 375, "批量读参数", Plain, nullptr},
 
     {"Frame12", Kind::Frame, nullptr, 6360, 5280, 4335, 855, "设备地址修改操作", Plain, nullptr},
@@ -124,21 +144,24 @@ const ControlSpec layoutTable[] = {
     {"cmdReadAdd", Kind::Button, "Frame12", 2400, 240, 855, 375, "读地址", Plain, nullptr},
     {"cmdChangeID", Kind::Button, "Frame12", 3360, 240, 855, 375, "修改", Plain, nullptr},
 
-    {"Frame1", Kind::Frame, nullptr, 6360, 6240, 4335, 1335, "二次开发命令观察窗口", Plain, nullptr},
+    {"Frame1", Kind::Frame, nullptr, 6360, 6240, 4335, 1335, "二次开发命令观察窗口", Plain,
+     nullptr},
     {"Label1(0)", Kind::Label, "Frame1", 120, 240, 855, 255, "发送命令:", Plain, nullptr},
     {"txtCommand", Kind::Text, "Frame1", 960, 240, 3255, 315, "", Plain, nullptr},
     {"Label7", Kind::Label, "Frame1", 120, 600, 855, 255, "接收命令:", Plain, nullptr},
     {"txtState", Kind::MultiLine, "Frame1", 960, 600, 3255, 615, "", Plain, nullptr},
 
-    {"Label1(2)", Kind::Label, nullptr, 360, 7680, 3855, 255, "手册及资料下载(请点击链接)：", LinkCaption | Red, nullptr},
+    {"Label1(2)", Kind::Label, nullptr, 360, 7680, 3855, 255, "手册及资料下载(请点击链接)：",
+     LinkCaption | Red, nullptr},
     {"lblurl", Kind::Link, nullptr, 3960, 7680, 5865, 300, "", LinkFont | Blue, nullptr},
 };
 
-int px(int twips) { return qRound(twips / 15.0); }
+int px(int twips) {
+    return qRound(twips / 15.0);
+}
 
 // The fonts controls name for themselves; the others inherit the window's.
-std::optional<QFont> fontFor(unsigned style)
-{
+std::optional<QFont> fontFor(unsigned style) {
     const auto font = [](const char* family, qreal points) {
         QFont f(QString::fromUtf8(family));
         f.setPointSizeF(points);
@@ -166,8 +189,7 @@ std::optional<QFont> fontFor(unsigned style)
     return std::nullopt;
 }
 
-void setForeground(QWidget* widget, QPalette::ColorRole role, unsigned style)
-{
+void setForeground(QWidget* widget, QPalette::ColorRole role, unsigned style) {
     if (!(style & (Red | Blue)))
         return;
     QPalette palette = widget->palette();
@@ -175,8 +197,7 @@ void setForeground(QWidget* widget, QPalette::ColorRole role, unsigned style)
     widget->setPalette(palette);
 }
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent)
-{
+QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     const QString text = QString::fromUtf8(spec.text);
     const Qt::Alignment align = (spec.style & Centred) ? Qt::AlignCenter : Qt::AlignLeft;
     switch (spec.kind) {
@@ -233,8 +254,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
 
 } // namespace
 
-void FrmMain::buildControls()
-{
+void FrmMain::buildControls() {
     for (const ControlSpec& spec : layoutTable) {
         QWidget* parent = spec.parent ? controls_.value(QString::fromUtf8(spec.parent)) : this;
         QWidget* widget = createControl(spec, parent);

@@ -13,25 +13,27 @@ struct DiscColours {
     QColor square; // transparent: no square behind the disc
 };
 
-DiscColours coloursOf(Indicator indicator)
-{
+DiscColours coloursOf(Indicator indicator) {
     switch (indicator) {
     case Indicator::NotConnected:
         return {QColor(255, 0, 0), QColor(0, 0, 0), QColor(255, 255, 255), Qt::transparent};
     case Indicator::Yellow:
-        return {QColor(250, 238, 2), QColor(31, 30, 0), QColor(254, 253, 223), QColor(212, 208, 200)};
+        return {QColor(250, 238, 2), QColor(31, 30, 0), QColor(254, 253, 223),
+                QColor(212, 208, 200)};
     case Indicator::Connected:
-        return {QColor(40, 250, 2), QColor(86, 162, 2), QColor(255, 255, 255), QColor(212, 208, 200)};
+        return {QColor(40, 250, 2), QColor(86, 162, 2), QColor(255, 255, 255),
+                QColor(212, 208, 200)};
     }
     return {};
 }
 
-int slot(Indicator indicator) { return static_cast<int>(indicator); }
+int slot(Indicator indicator) {
+    return static_cast<int>(indicator);
+}
 
 } // namespace
 
-QPixmap IndicatorStack::disc(Indicator indicator)
-{
+QPixmap IndicatorStack::disc(Indicator indicator) {
     const DiscColours c = coloursOf(indicator);
     QPixmap pixmap(16, 16);
     pixmap.fill(c.square);
@@ -46,21 +48,18 @@ QPixmap IndicatorStack::disc(Indicator indicator)
     return pixmap;
 }
 
-void IndicatorStack::add(Indicator indicator, QLabel* image)
-{
+void IndicatorStack::add(Indicator indicator, QLabel* image) {
     images_[slot(indicator)] = image;
     image->setPixmap(disc(indicator));
     image->setScaledContents(true);
 }
 
-void IndicatorStack::bringToFront(Indicator indicator)
-{
+void IndicatorStack::bringToFront(Indicator indicator) {
     if (QLabel* image = images_[slot(indicator)])
         image->raise();
 }
 
-Indicator IndicatorStack::front() const
-{
+Indicator IndicatorStack::front() const {
     Indicator best = Indicator::NotConnected;
     qsizetype bestPosition = -1;
     for (Indicator i : {Indicator::NotConnected, Indicator::Yellow, Indicator::Connected}) {

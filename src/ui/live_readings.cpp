@@ -11,8 +11,7 @@
 
 namespace tlx {
 
-bool FrmMain::checkQueryEntries()
-{
+bool FrmMain::checkQueryEntries() {
     const struct {
         QLineEdit* entry;
         const char* message;
@@ -35,8 +34,7 @@ bool FrmMain::checkQueryEntries()
     return true;
 }
 
-void FrmMain::comDoOnce_Click()
-{
+void FrmMain::comDoOnce_Click() {
     showPictureShow();
     exchange_.clearSendText();
     if (!checkQueryEntries())
@@ -45,8 +43,7 @@ void FrmMain::comDoOnce_Click()
                                     txtDataLength->text()));
 }
 
-void FrmMain::cmdOneM_Click()
-{
+void FrmMain::cmdOneM_Click() {
     showPictureShow();
     lblCounter->setText(QStringLiteral("1"));
     exchange_.setRecCount(1);
@@ -64,14 +61,12 @@ void FrmMain::cmdOneM_Click()
     timer2_.setEnabled(true);
 }
 
-void FrmMain::cmdStopOnce_Click()
-{
+void FrmMain::cmdStopOnce_Click() {
     showPictureShow();
     timer2_.setEnabled(false);
 }
 
-void FrmMain::Timer2_Timer()
-{
+void FrmMain::Timer2_Timer() {
     // exec() of a message box keeps delivering ticks: one box at a time is enough.
     if (boxes_.anyOpen())
         return;

@@ -4,12 +4,10 @@
 
 namespace tlx {
 
-void QtMessageBoxes::present(const MessageBoxSpec& spec)
-{
-    QMessageBox box(spec.icon == MessageBoxSpec::Icon::Warning ? QMessageBox::Warning
-                                                                 : QMessageBox::NoIcon,
-                    spec.title.isEmpty() ? ApplicationTitle : spec.title, spec.text, QMessageBox::Ok,
-                    owner_);
+void QtMessageBoxes::present(const MessageBoxSpec& spec) {
+    QMessageBox box(
+        spec.icon == MessageBoxSpec::Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+        spec.title.isEmpty() ? ApplicationTitle : spec.title, spec.text, QMessageBox::Ok, owner_);
     if (!spec.detail.isEmpty())
         box.setDetailedText(spec.detail);
     box.exec();

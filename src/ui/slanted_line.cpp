@@ -4,13 +4,11 @@
 
 namespace tlx {
 
-SlantedLine::SlantedLine(QWidget* parent) : QWidget(parent)
-{
+SlantedLine::SlantedLine(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SlantedLine::paintEvent(QPaintEvent*)
-{
+void SlantedLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawLine(width() - 1, 0, 0, height() - 1);

@@ -12,18 +12,23 @@ Q_DECLARE_METATYPE(std::optional<CommSettings>)
 class TestCommFile : public QObject {
     Q_OBJECT
 private slots:
-    void parse_data()
-    {
+    void parse_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<std::optional<CommSettings>>("settings");
         const std::optional<CommSettings> none;
-        QTest::newRow("written form") << QByteArray("4,19200\r\n") << std::optional(CommSettings{4, 19200});
+        QTest::newRow("written form")
+            << QByteArray("4,19200\r\n") << std::optional(CommSettings{4, 19200});
         QTest::newRow("rate 0") << QByteArray("3,0\r\n") << std::optional(CommSettings{3, 0});
-        QTest::newRow("no line end") << QByteArray("2,2400") << std::optional(CommSettings{2, 2400});
-        QTest::newRow("fields on two lines") << QByteArray("5\r\n9600\r\n") << std::optional(CommSettings{5, 9600});
-        QTest::newRow("blanks") << QByteArray(" 7 , 4800 \n") << std::optional(CommSettings{7, 4800});
-        QTest::newRow("negative") << QByteArray("-1,-32768\r\n") << std::optional(CommSettings{-1, -32768});
-        QTest::newRow("extra fields ignored") << QByteArray("1,9600,8\r\n") << std::optional(CommSettings{1, 9600});
+        QTest::newRow("no line end")
+            << QByteArray("2,2400") << std::optional(CommSettings{2, 2400});
+        QTest::newRow("fields on two lines")
+            << QByteArray("5\r\n9600\r\n") << std::optional(CommSettings{5, 9600});
+        QTest::newRow("blanks") << QByteArray(" 7 , 4800 \n")
+                                << std::optional(CommSettings{7, 4800});
+        QTest::newRow("negative") << QByteArray("-1,-32768\r\n")
+                                  << std::optional(CommSettings{-1, -32768});
+        QTest::newRow("extra fields ignored")
+            << QByteArray("1,9600,8\r\n") << std::optional(CommSettings{1, 9600});
         QTest::newRow("empty") << QByteArray() << none;
         QTest::newRow("one field") << QByteArray("4\r\n") << none;
         QTest::newRow("not a number") << QByteArray("COM4,9600\r\n") << none;
@@ -32,21 +37,18 @@ private slots:
         QTest::newRow("binary") << QByteArray::fromHex("00FF1A2C0D0A") << none;
         QTest::newRow("huge") << (QByteArray("4,19200\r\n") + QByteArray(1000, ' ')) << none;
     }
-    void parse()
-    {
+    void parse() {
         QFETCH(QByteArray, content);
         QFETCH(std::optional<CommSettings>, settings);
         QCOMPARE(parseCommFile(content), settings);
     }
 
-    void writtenBytes()
-    {
+    void writtenBytes() {
         QCOMPARE(formatCommFile({4, 19200}), QByteArray::fromHex("342C31393230300D0A"));
         QCOMPARE(formatCommFile({-3, 9600}), QByteArray("-3,9600\r\n"));
     }
 
-    void fileRoundTripAndFailures()
-    {
+    void fileRoundTripAndFailures() {
         QTemporaryDir dir;
         const QString path = commFilePath(dir.path());
         QCOMPARE(readCommFile(path), std::nullopt);

@@ -9,8 +9,7 @@ using namespace tlx;
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-std::optional<int> asInt(std::optional<quint8> b)
-{
+std::optional<int> asInt(std::optional<quint8> b) {
     return b ? std::optional<int>(*b) : std::nullopt;
 }
 } // namespace
@@ -18,8 +17,7 @@ std::optional<int> asInt(std::optional<quint8> b)
 class TestEntry : public QObject {
     Q_OBJECT
 private slots:
-    void reading_data()
-    {
+    void reading_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<double>("value");
@@ -47,8 +45,7 @@ private slots:
         QTest::newRow("bare exponent") << "1e" << false << 0.0;
         QTest::newRow("control char") << QStringLiteral("1\x01") << false << 0.0;
     }
-    void reading()
-    {
+    void reading() {
         QFETCH(QString, text);
         QFETCH(bool, reads);
         QFETCH(double, value);
@@ -58,15 +55,13 @@ private slots:
             QCOMPARE(*n, value);
     }
 
-    void singleRange()
-    {
+    void singleRange() {
         QVERIFY(readSingle("65535").has_value());
         QVERIFY(!readSingle("1e39").has_value());
         QCOMPARE(*readSingle("0.135"), 0.135F);
     }
 
-    void conversions_data()
-    {
+    void conversions_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::optional<int>>("floor");
         QTest::addColumn<std::optional<int>>("round");
@@ -82,8 +77,7 @@ private slots:
         QTest::newRow("empty") << "" << none << none;
         QTest::newRow("text") << "abc" << none << none;
     }
-    void conversions()
-    {
+    void conversions() {
         QFETCH(QString, text);
         QFETCH(std::optional<int>, floor);
         QFETCH(std::optional<int>, round);

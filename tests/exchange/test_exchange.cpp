@@ -20,24 +20,20 @@ public:
     QString errCounter = QStringLiteral("0");
     std::vector<BoxWrite> writes;
 
-    void setStateText(const QString& t) override
-    {
+    void setStateText(const QString& t) override {
         state = t;
         port_.ops << QStringLiteral("txtState=") + t;
     }
-    void setCommandText(const QString& t) override
-    {
+    void setCommandText(const QString& t) override {
         command = t;
         port_.ops << QStringLiteral("txtCommand=") + t;
     }
-    void bringToFront(Indicator i) override
-    {
+    void bringToFront(Indicator i) override {
         front = i;
         port_.ops << QStringLiteral("front=%1").arg(int(i));
     }
     void setErrCounterText(const QString& t) override { errCounter = t; }
-    void applyWrites(const std::vector<BoxWrite>& w) override
-    {
+    void applyWrites(const std::vector<BoxWrite>& w) override {
         writes.insert(writes.end(), w.begin(), w.end());
         port_.ops << QStringLiteral("writes=%1").arg(w.size());
     }
@@ -52,7 +48,9 @@ struct Fixture {
     RecordingView view{port};
     RecordingMessageBoxes boxes;
     Exchange exchange{port, view, boxes};
-    Fixture() { port.setOnComm([this] { exchange.OnComm(); }); }
+    Fixture() {
+        port.setOnComm([this] { exchange.OnComm(); });
+    }
 };
 
 const QString yellow = QStringLiteral("front=%1").arg(int(Indicator::Yellow));
@@ -64,14 +62,13 @@ const QString red = QStringLiteral("front=%1").arg(int(Indicator::NotConnected))
 class TestExchange : public QObject {
     Q_OBJECT
 private slots:
-    void guardedStepOrder()
-    {
+    void guardedStepOrder() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(dataQuery("1", "3", "0", "3"));
         QCOMPARE(f.port.ops, (QStringList{"txtState=", "PortOpen?", yellow, "InBufferCount=0",
-                                          "InputLen=0", "InputMode=1", "RThreshold=0", "RThreshold=11",
-                                          "Output=01 03 00 00 00 03 05 CB",
+                                          "InputLen=0", "InputMode=1", "RThreshold=0",
+                                          "RThreshold=11", "Output=01 03 00 00 00 03 05 CB",
                                           "txtCommand=01 03 00 00 00 03 05 CB "}));
         QCOMPARE(f.exchange.pending().CmdType, qint16(1));
         QCOMPARE(f.exchange.pending().RecLen, qint16(11));
@@ -80,8 +77,7 @@ private slots:
         QVERIFY(f.boxes.shown.isEmpty());
     }
 
-    void guardedRecordsParaIndexLast()
-    {
+    void guardedRecordsParaIndexLast() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(singleParameterRead("2", "3", 1));
@@ -91,8 +87,7 @@ private slots:
         QCOMPARE(f.exchange.pending().CmdType, qint16(2));
     }
 
-    void guardedClosedPortChangesNothingPending()
-    {
+    void guardedClosedPortChangesNothingPending() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(addressRead());
@@ -109,21 +104,19 @@ private slots:
         QCOMPARE(f.view.state, QString());
     }
 
-    void directStepOrder()
-    {
+    void directStepOrder() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(parameterWrite(2, 0, 0x0096));
-        QCOMPARE(f.port.ops, (QStringList{"txtState=", "InBufferCount=0", "InputLen=0", "InputMode=1",
-                                          "RThreshold=0", "RThreshold=6",
-                                          "txtCommand=02 06 0A 05 00 96 1A 4E ", "PortOpen?", green,
-                                          "Output=02 06 0A 05 00 96 1A 4E"}));
+        QCOMPARE(f.port.ops,
+                 (QStringList{"txtState=", "InBufferCount=0", "InputLen=0", "InputMode=1",
+                              "RThreshold=0", "RThreshold=6", "txtCommand=02 06 0A 05 00 96 1A 4E ",
+                              "PortOpen?", green, "Output=02 06 0A 05 00 96 1A 4E"}));
         QCOMPARE(f.exchange.pending().ParaIndex, qint16(0));
         QCOMPARE(f.exchange.pending().CmdType, qint16(3));
     }
 
-    void directClosedPortShowsFrameOnly()
-    {
+    void directClosedPortShowsFrameOnly() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(singleParameterRead("1", "3", 2));
@@ -140,8 +133,7 @@ private slots:
         QVERIFY(f.boxes.shown.isEmpty());
     }
 
-    void receiveEventOrder()
-    {
+    void receiveEventOrder() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(dataQuery("1", "3", "0", "3"));
@@ -149,15 +141,14 @@ private slots:
         f.port.arrive(QByteArray::fromHex("01030609C417"));
         QVERIFY(f.port.ops.isEmpty());
         f.port.arrive(QByteArray::fromHex("700064D5B9"));
-        QCOMPARE(f.port.ops, (QStringList{"CommEvent?", "Input", "InBufferCount=0",
-                                          "txtState= 01 03 06 09 C4 17 70 00 64 D5 B9", "writes=6",
-                                          green}));
+        QCOMPARE(f.port.ops,
+                 (QStringList{"CommEvent?", "Input", "InBufferCount=0",
+                              "txtState= 01 03 06 09 C4 17 70 00 64 D5 B9", "writes=6", green}));
         QCOMPARE(f.view.errCounter, QStringLiteral("1"));
         QCOMPARE(f.view.writes.front().text, QStringLiteral("25.00"));
     }
 
-    void otherEventsOnlyCount()
-    {
+    void otherEventsOnlyCount() {
         Fixture f;
         f.port.raiseEvent(CommEvDeviceLost);
         QCOMPARE(f.port.ops, QStringList{"CommEvent?"});
@@ -165,8 +156,7 @@ private slots:
         QCOMPARE(f.view.front, Indicator::NotConnected);
     }
 
-    void recCountSaturates()
-    {
+    void recCountSaturates() {
         Fixture f;
         f.exchange.setRecCount(2147483646);
         f.port.raiseEvent(CommEvLineError);
@@ -175,8 +165,7 @@ private slots:
         QCOMPARE(f.view.errCounter, QStringLiteral("2147483647"));
     }
 
-    void lateReplyDecodesAsTheNewKind()
-    {
+    void lateReplyDecodesAsTheNewKind() {
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(dataQuery("1", "3", "0", "3"));

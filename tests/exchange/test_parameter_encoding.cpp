@@ -8,8 +8,7 @@ using namespace tlx;
 class TestParameterEncoding : public QObject {
     Q_OBJECT
 private slots:
-    void workedExamples_data()
-    {
+    void workedExamples_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("word"); // -1: refused
@@ -34,8 +33,7 @@ private slots:
         QTest::newRow("-655.37 does not fit") << "-655.37" << 1 << -1;
         QTest::newRow("-7 on row 3 does not fit") << "-7" << 3 << -1;
     }
-    void workedExamples()
-    {
+    void workedExamples() {
         QFETCH(QString, value);
         QFETCH(int, row);
         QFETCH(int, word);

@@ -7,8 +7,7 @@ using namespace tlx;
 class TestValueText : public QObject {
     Q_OBJECT
 private slots:
-    void texts_data()
-    {
+    void texts_data() {
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("v");
         QTest::addColumn<QString>("text");
@@ -31,8 +30,7 @@ private slots:
         QTest::newRow("temperature 0x8000") << "temp" << 0x8000 << "-327.68";
         QTest::newRow("temperature 2500") << "temp" << 2500 << "25.00";
     }
-    void texts()
-    {
+    void texts() {
         QFETCH(QString, form);
         QFETCH(int, v);
         QFETCH(QString, text);
@@ -46,8 +44,7 @@ private slots:
         QCOMPARE(got, text);
     }
 
-    void systemSeparator()
-    {
+    void systemSeparator() {
         QCOMPARE(signedRuleText(65486, QStringLiteral(",")), QStringLiteral("-0,5"));
         QCOMPARE(fourDecimals(10000, QStringLiteral(",")), QStringLiteral("1,0000"));
     }

@@ -21,30 +21,25 @@ public:
     qint16 threshold = 0;
     qint16 event = CommEvNone;
 
-    void setCommPort(qint16 n) override
-    {
+    void setCommPort(qint16 n) override {
         ops << QStringLiteral("CommPort=%1").arg(n);
         if (!open)
             number = n;
     }
-    qint16 CommPort() const override
-    {
+    qint16 CommPort() const override {
         ops << QStringLiteral("CommPort?");
         return number;
     }
-    void setSettings(const QString& s) override
-    {
+    void setSettings(const QString& s) override {
         ops << QStringLiteral("Settings=") + s;
         settings = s;
     }
     QString Settings() const override { return settings; }
-    bool PortOpen() const override
-    {
+    bool PortOpen() const override {
         ops << QStringLiteral("PortOpen?");
         return open;
     }
-    bool setPortOpen(bool wanted) override
-    {
+    bool setPortOpen(bool wanted) override {
         ops << QStringLiteral("PortOpen=%1").arg(wanted ? "true" : "false");
         if (wanted && openable)
             open = true;
@@ -55,51 +50,44 @@ public:
     QString openFailure() const override { return open ? QString() : failure; }
     void setInputMode(int m) override { ops << QStringLiteral("InputMode=%1").arg(m); }
     void setInputLen(int l) override { ops << QStringLiteral("InputLen=%1").arg(l); }
-    void setInBufferCount(int c) override
-    {
+    void setInBufferCount(int c) override {
         ops << QStringLiteral("InBufferCount=%1").arg(c);
         buffer.clear();
     }
     void setOutBufferCount(int c) override { ops << QStringLiteral("OutBufferCount=%1").arg(c); }
     void setSThreshold(int c) override { ops << QStringLiteral("SThreshold=%1").arg(c); }
-    void setRThreshold(qint16 c) override
-    {
+    void setRThreshold(qint16 c) override {
         ops << QStringLiteral("RThreshold=%1").arg(c);
         threshold = c;
     }
     qint16 RThreshold() const override { return threshold; }
-    bool Output(const QByteArray& bytes) override
-    {
+    bool Output(const QByteArray& bytes) override {
         ops << QStringLiteral("Output=") + QString::fromLatin1(bytes.toHex(' ').toUpper());
         if (!open)
             return false;
         written << bytes;
         return true;
     }
-    QByteArray Input() override
-    {
+    QByteArray Input() override {
         ops << QStringLiteral("Input");
         QByteArray all = buffer;
         buffer.clear();
         return all;
     }
-    qint16 CommEvent() const override
-    {
+    qint16 CommEvent() const override {
         ops << QStringLiteral("CommEvent?");
         return event;
     }
 
     // Bytes from the far end: raise the receive event once the threshold is reached.
-    void arrive(const QByteArray& bytes)
-    {
+    void arrive(const QByteArray& bytes) {
         buffer += bytes;
         if (threshold > 0 && buffer.size() >= threshold) {
             event = CommEvReceive;
             raiseOnComm();
         }
     }
-    void raiseEvent(qint16 code)
-    {
+    void raiseEvent(qint16 code) {
         event = code;
         raiseOnComm();
     }

@@ -14,8 +14,7 @@ public:
     QList<MessageBoxSpec> shown;
     std::function<void()> onShow;
 
-    QStringList texts() const
-    {
+    QStringList texts() const {
         QStringList t;
         for (const auto& s : shown)
             t << s.text;
@@ -23,8 +22,7 @@ public:
     }
 
 protected:
-    void present(const MessageBoxSpec& spec) override
-    {
+    void present(const MessageBoxSpec& spec) override {
         shown << spec;
         if (onShow)
             onShow();

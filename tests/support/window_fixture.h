@@ -23,8 +23,7 @@ struct WindowFixture {
     RecordingMessageBoxes boxes;
     std::unique_ptr<FrmMain> window;
 
-    explicit WindowFixture(const QByteArray& commSet = "1,9600\r\n", bool load = true)
-    {
+    explicit WindowFixture(const QByteArray& commSet = "1,9600\r\n", bool load = true) {
         if (!commSet.isNull()) {
             QFile file(commPath());
             file.open(QIODevice::WriteOnly);
@@ -37,12 +36,10 @@ struct WindowFixture {
 
     QString commPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
-    template <typename T> T* get(const QString& name) const
-    {
+    template <typename T> T* get(const QString& name) const {
         return qobject_cast<T*>(window->control(name));
     }
-    QString text(const QString& name) const
-    {
+    QString text(const QString& name) const {
         QWidget* w = window->control(name);
         if (auto* e = qobject_cast<QLineEdit*>(w))
             return e->text();
@@ -56,12 +53,13 @@ struct WindowFixture {
             return c->currentText();
         return {};
     }
-    void setText(const QString& name, const QString& value) { get<QLineEdit>(name)->setText(value); }
+    void setText(const QString& name, const QString& value) {
+        get<QLineEdit>(name)->setText(value);
+    }
     void click(const QString& name) { get<QPushButton>(name)->click(); }
 
     // Frames written since the last call, as hex text.
-    QStringList sent()
-    {
+    QStringList sent() {
         QStringList frames;
         for (const QByteArray& f : port.written)
             frames << QString::fromLatin1(f.toHex(' ').toUpper());

@@ -26,8 +26,7 @@ private slots:
     void initTestCase() { shared = std::make_unique<WindowFixture>(); }
     void cleanupTestCase() { shared.reset(); }
 
-    void controls_data()
-    {
+    void controls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("twips");
@@ -120,10 +119,10 @@ private slots:
         };
         for (const Row& r : rows)
             QTest::newRow(r.name) << QString::fromUtf8(r.name) << QString::fromUtf8(r.parent)
-                                  << QRect(r.x, r.y, r.w, r.h) << QString::fromUtf8(r.text) << r.shown;
+                                  << QRect(r.x, r.y, r.w, r.h) << QString::fromUtf8(r.text)
+                                  << r.shown;
     }
-    void controls()
-    {
+    void controls() {
         QFETCH(QString, name);
         QFETCH(QString, parent);
         QFETCH(QRect, twips);
@@ -150,8 +149,7 @@ private slots:
         QCOMPARE(w->isVisibleTo(f.window.get()), shown);
     }
 
-    void windowFrameAndLink()
-    {
+    void windowFrameAndLink() {
         WindowFixture f;
         QCOMPARE(f.window->windowTitle(), FrmMain::Caption);
         QCOMPARE(f.window->size(), QSize(717, 543));
@@ -162,13 +160,13 @@ private slots:
         QCOMPARE(f.text("lblurl"), FrmMain::ManualUrl);
         QVERIFY(FrmMain::ManualUrl.startsWith("https://"));
         QVERIFY(FrmMain::ManualUrl.endsWith("/products/sensor/sht/TLX3097.html"));
-        QCOMPARE(f.window->control("imgConnected")->toolTip(), QStringLiteral("数据采集通讯状态指示"));
+        QCOMPARE(f.window->control("imgConnected")->toolTip(),
+                 QStringLiteral("数据采集通讯状态指示"));
         QCOMPARE(f.window->control("lblErrCounter")->toolTip(), QStringLiteral("误码率"));
         QCOMPARE(f.window->control("lblCounter")->toolTip(), QStringLiteral("测试统计"));
     }
 
-    void controlArraysHoldExactlyTheirIndices()
-    {
+    void controlArraysHoldExactlyTheirIndices() {
         WindowFixture f;
         const QList<QPair<QString, QList<int>>> arrays = {
             {"txtValue", {0, 1, 2, 5}},
@@ -186,21 +184,20 @@ private slots:
         for (const auto& [base, indices] : arrays) {
             for (int i = -1; i <= 13; ++i) {
                 const bool present = f.window->control(QStringLiteral("%1(%2)").arg(base).arg(i));
-                QVERIFY2(present == indices.contains(i), qPrintable(QStringLiteral("%1(%2)").arg(base).arg(i)));
+                QVERIFY2(present == indices.contains(i),
+                         qPrintable(QStringLiteral("%1(%2)").arg(base).arg(i)));
             }
         }
     }
 
-    void addressBoxLiesOverItsSentence()
-    {
+    void addressBoxLiesOverItsSentence() {
         WindowFixture f;
         QWidget* box = f.window->control("txtSetID(0)");
         const QPoint centre = box->geometry().center();
         QCOMPARE(box->parentWidget()->childAt(centre), box);
     }
 
-    void indicatorStartsRedAndBringsToFront()
-    {
+    void indicatorStartsRedAndBringsToFront() {
         WindowFixture f("", false);
         QCOMPARE(f.window->indicatorInFront(), Indicator::NotConnected);
         auto& ex = f.window->exchange();
@@ -214,12 +211,13 @@ private slots:
         QCOMPARE(red.size(), QSize(16, 16));
         QCOMPARE(red.pixelColor(8, 8), QColor(255, 0, 0));
         QCOMPARE(red.pixelColor(0, 0).alpha(), 0);
-        QCOMPARE(IndicatorStack::disc(Indicator::Yellow).toImage().pixelColor(0, 0), QColor(212, 208, 200));
-        QCOMPARE(IndicatorStack::disc(Indicator::Connected).toImage().pixelColor(8, 8), QColor(40, 250, 2));
+        QCOMPARE(IndicatorStack::disc(Indicator::Yellow).toImage().pixelColor(0, 0),
+                 QColor(212, 208, 200));
+        QCOMPARE(IndicatorStack::disc(Indicator::Connected).toImage().pixelColor(8, 8),
+                 QColor(40, 250, 2));
     }
 
-    void pollTimerTicksOnlyEnabledWithAnInterval()
-    {
+    void pollTimerTicksOnlyEnabledWithAnInterval() {
         PollTimer timer;
         QSignalSpy ticks(&timer, &PollTimer::Timer);
         QVERIFY(timer.isEnabled());
@@ -240,17 +238,17 @@ private slots:
         QVERIFY(!timer.isTicking());
     }
 
-    void chineseUsesSimplifiedGlyphFonts()
-    {
+    void chineseUsesSimplifiedGlyphFonts() {
         WindowFixture f;
-        for (const char* name : {"comDoOnce", "txtValue(0)", "lblDanWei(1)", "Label1(2)", "Label8(0)"}) {
+        for (const char* name :
+             {"comDoOnce", "txtValue(0)", "lblDanWei(1)", "Label1(2)", "Label8(0)"}) {
             const QString family = QFontInfo(f.window->control(name)->font()).family();
-            QVERIFY2(family.contains("CJK SC") || family.contains("WenQuanYi"), qPrintable(name + (": " + family)));
+            QVERIFY2(family.contains("CJK SC") || family.contains("WenQuanYi"),
+                     qPrintable(name + (": " + family)));
         }
     }
 
-    void manualLinkOpensItsPage()
-    {
+    void manualLinkOpensItsPage() {
         WindowFixture f;
         UrlSink sink;
         QDesktopServices::setUrlHandler("https", &sink, "open");

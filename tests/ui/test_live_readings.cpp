@@ -15,8 +15,7 @@ const QString Range50 = QStringLiteral("你输入的定时时长格式有误，�
 class TestLiveReadings : public QObject {
     Q_OBJECT
 private slots:
-    void singleSendsTheDataQuery()
-    {
+    void singleSendsTheDataQuery() {
         WindowFixture f;
         f.click("comDoOnce");
         QCOMPARE(f.sent(), QStringList{"01 03 00 00 00 03 05 CB"});
@@ -32,39 +31,87 @@ private slots:
         QCOMPARE(f.window->indicatorInFront(), Indicator::Connected);
     }
 
-    void singleEntries_data()
-    {
+    void singleEntries_data() {
         QTest::addColumn<QString>("station");
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("length");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("station not a number")
-            << "x" << "y" << "z" << "w" << "你输入的设备地址格式有误!" << "";
-        QTest::newRow("function not a number")
-            << "1" << "y" << "z" << "w" << "你输入的功能码格式有误!" << "";
-        QTest::newRow("length before start")
-            << "1" << "3" << "z" << "w" << "你输入的数据长度格式有误!" << "";
-        QTest::newRow("start not a number")
-            << "1" << "3" << "z" << "3" << "你输入的起始地址格式有误!" << "";
-        QTest::newRow("length 8") << "1" << "3" << "0" << "8"
-                                  << "你输入的数据长度格式有误,正确的值应该为1-7!" << "";
-        QTest::newRow("length 7.9 asks for 7") << "1" << "3" << "0" << "7.9" << ""
+        QTest::newRow("station not a number") << "x"
+                                              << "y"
+                                              << "z"
+                                              << "w"
+                                              << "你输入的设备地址格式有误!"
+                                              << "";
+        QTest::newRow("function not a number") << "1"
+                                               << "y"
+                                               << "z"
+                                               << "w"
+                                               << "你输入的功能码格式有误!"
+                                               << "";
+        QTest::newRow("length before start") << "1"
+                                             << "3"
+                                             << "z"
+                                             << "w"
+                                             << "你输入的数据长度格式有误!"
+                                             << "";
+        QTest::newRow("start not a number") << "1"
+                                            << "3"
+                                            << "z"
+                                            << "3"
+                                            << "你输入的起始地址格式有误!"
+                                            << "";
+        QTest::newRow("length 8") << "1"
+                                  << "3"
+                                  << "0"
+                                  << "8"
+                                  << "你输入的数据长度格式有误,正确的值应该为1-7!"
+                                  << "";
+        QTest::newRow("length 7.9 asks for 7") << "1"
+                                               << "3"
+                                               << "0"
+                                               << "7.9"
+                                               << ""
                                                << "01 03 00 00 00 07 04 08";
-        QTest::newRow("length 0") << "1" << "3" << "0" << "0" << "" << "01 03 00 00 00 00 45 CA";
-        QTest::newRow("negative length sends 0") << "1" << "3" << "0" << "-1" << ""
+        QTest::newRow("length 0") << "1"
+                                  << "3"
+                                  << "0"
+                                  << "0"
+                                  << ""
+                                  << "01 03 00 00 00 00 45 CA";
+        QTest::newRow("negative length sends 0") << "1"
+                                                 << "3"
+                                                 << "0"
+                                                 << "-1"
+                                                 << ""
                                                  << "01 03 00 00 00 00 45 CA";
-        QTest::newRow("station 300 sends 0") << "300" << "3" << "0" << "3" << ""
+        QTest::newRow("station 300 sends 0") << "300"
+                                             << "3"
+                                             << "0"
+                                             << "3"
+                                             << ""
                                              << "00 03 00 00 00 03 04 1A";
-        QTest::newRow("function 3.5 sends 4") << "1" << "3.5" << "0" << "3" << ""
+        QTest::newRow("function 3.5 sends 4") << "1"
+                                              << "3.5"
+                                              << "0"
+                                              << "3"
+                                              << ""
                                               << "01 04 00 00 00 03 B0 0B";
-        QTest::newRow("function 255.5 sends 0") << "1" << "255.5" << "0" << "3" << ""
+        QTest::newRow("function 255.5 sends 0") << "1"
+                                                << "255.5"
+                                                << "0"
+                                                << "3"
+                                                << ""
                                                 << "01 00 00 00 00 03 41 CB";
-        QTest::newRow("start 10") << "1" << "3" << "10" << "3" << "" << "01 03 00 0A 00 03 25 C9";
+        QTest::newRow("start 10") << "1"
+                                  << "3"
+                                  << "10"
+                                  << "3"
+                                  << ""
+                                  << "01 03 00 0A 00 03 25 C9";
     }
-    void singleEntries()
-    {
+    void singleEntries() {
         QFETCH(QString, station);
         QFETCH(QString, function);
         QFETCH(QString, start);
@@ -85,8 +132,7 @@ private slots:
         }
     }
 
-    void queryFromRegister1ShowsHumidityAsHumidity()
-    {
+    void queryFromRegister1ShowsHumidityAsHumidity() {
         WindowFixture f;
         f.setText("txtStartID", "1");
         f.setText("txtDataLength", "1");
@@ -96,8 +142,7 @@ private slots:
         QCOMPARE(f.text("txtValue(1)"), QStringLiteral("60.00"));
     }
 
-    void closedPortIsReportedWithItsReason()
-    {
+    void closedPortIsReportedWithItsReason() {
         WindowFixture f;
         f.port.open = false;
         f.port.failure = QStringLiteral("没有权限打开 /dev/ttyUSB0");
@@ -110,22 +155,24 @@ private slots:
         QCOMPARE(f.text("txtCommand"), QString());
     }
 
-    void loopIntervals_data()
-    {
+    void loopIntervals_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("interval");
         QTest::newRow("49.9") << "49.9" << Range50 << 0;
-        QTest::newRow("50") << "50" << "" << 50;
-        QTest::newRow("60000") << "60000" << "" << 60000;
-        QTest::newRow("60000.6 rounds up") << "60000.6" << "" << 60001;
+        QTest::newRow("50") << "50"
+                            << "" << 50;
+        QTest::newRow("60000") << "60000"
+                               << "" << 60000;
+        QTest::newRow("60000.6 rounds up") << "60000.6"
+                                           << "" << 60001;
         QTest::newRow("60001") << "60001" << Range50 << 0;
-        QTest::newRow("100.5 ties to even") << "100.5" << "" << 100;
+        QTest::newRow("100.5 ties to even") << "100.5"
+                                            << "" << 100;
         QTest::newRow("abc") << "abc" << Range100 << 0;
         QTest::newRow("empty") << "" << Range100 << 0;
     }
-    void loopIntervals()
-    {
+    void loopIntervals() {
         QFETCH(QString, entry);
         QFETCH(QString, message);
         QFETCH(int, interval);
@@ -143,8 +190,7 @@ private slots:
         QVERIFY(f.sent().isEmpty());
     }
 
-    void rejectedLoopKeepsPolling()
-    {
+    void rejectedLoopKeepsPolling() {
         WindowFixture f;
         f.setText("txtTimerSet", "200");
         f.click("cmdOneM");
@@ -158,8 +204,7 @@ private slots:
         QVERIFY(!f.window->Timer2().isTicking());
     }
 
-    void tickCountsAndSends()
-    {
+    void tickCountsAndSends() {
         WindowFixture f;
         f.click("cmdOneM");
         f.window->Timer2_Timer();
@@ -168,8 +213,7 @@ private slots:
         QCOMPARE(f.sent().size(), 2);
     }
 
-    void tickCounterWraps_data()
-    {
+    void tickCounterWraps_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<bool>("commOk");
         QTest::addColumn<QString>("after");
@@ -177,8 +221,7 @@ private slots:
         QTest::newRow("65536 wraps to 1") << "65536" << true << "1";
         QTest::newRow("65536 at the gate shows 0") << "65536" << false << "0";
     }
-    void tickCounterWraps()
-    {
+    void tickCounterWraps() {
         QFETCH(QString, before);
         QFETCH(bool, commOk);
         QFETCH(QString, after);
@@ -189,8 +232,7 @@ private slots:
         QCOMPARE(f.text("lblCounter"), after);
     }
 
-    void tickRepairsALengthThatIsNotANumber()
-    {
+    void tickRepairsALengthThatIsNotANumber() {
         WindowFixture f;
         f.setText("txtDataLength", "");
         f.window->Timer2_Timer();
@@ -198,8 +240,7 @@ private slots:
         QCOMPARE(f.sent(), QStringList{"01 03 00 00 00 01 84 0A"});
     }
 
-    void closedPortPausesPollingUntilAPortIsChosen()
-    {
+    void closedPortPausesPollingUntilAPortIsChosen() {
         WindowFixture f;
         f.click("cmdOneM");
         f.window->Timer2_Timer();
@@ -222,8 +263,7 @@ private slots:
         QCOMPARE(f.text("lblCounter"), QString::number(counted.toInt() + 1));
     }
 
-    void ticksWhileABoxIsOpenDoNothing()
-    {
+    void ticksWhileABoxIsOpenDoNothing() {
         WindowFixture f;
         f.setText("txtDataLength", "8");
         int ticksDuringBox = 0;
@@ -240,8 +280,7 @@ private slots:
         QCOMPARE(f.text("lblCounter"), QStringLiteral("2"));
     }
 
-    void realTimerPollsAtItsInterval()
-    {
+    void realTimerPollsAtItsInterval() {
         WindowFixture f;
         f.setText("txtTimerSet", "50");
         f.click("cmdOneM");

@@ -7,8 +7,7 @@ using tlx::test::WindowFixture;
 
 namespace {
 
-QByteArray fileContent(const QString& path)
-{
+QByteArray fileContent(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -18,16 +17,15 @@ QByteArray fileContent(const QString& path)
 class TestPortSetup : public QObject {
     Q_OBJECT
 private slots:
-    void startUpOrderWithStoredPort()
-    {
+    void startUpOrderWithStoredPort() {
         WindowFixture f("4,19200\r\n");
         QCOMPARE(f.port.ops,
                  (QStringList{"CommPort=4", "InputMode=1", "InputLen=0", "InBufferCount=0",
                               "OutBufferCount=0", "SThreshold=0", "RThreshold=1", "InputMode=1",
                               "Settings=19200,N,8,1",
                               // the port choice, run by choosing COM4
-                              "PortOpen?", "CommPort=4", "CommPort?", "Settings=19200,N,8,1", "PortOpen?",
-                              "PortOpen=true", "RThreshold=1", "InputMode=1"}));
+                              "PortOpen?", "CommPort=4", "CommPort?", "Settings=19200,N,8,1",
+                              "PortOpen?", "PortOpen=true", "RThreshold=1", "InputMode=1"}));
         QCOMPARE(f.text("Combo1"), QStringLiteral("COM4"));
         QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), 3);
         QCOMPARE(f.get<QComboBox>("Combo2")->currentIndex(), 3);
@@ -37,8 +35,7 @@ private slots:
         QVERIFY(f.boxes.shown.isEmpty());
     }
 
-    void startUpBaudRates_data()
-    {
+    void startUpBaudRates_data() {
         QTest::addColumn<QByteArray>("commSet");
         QTest::addColumn<QString>("settings");
         QTest::addColumn<int>("baudIndex");
@@ -46,8 +43,7 @@ private slots:
         QTest::newRow("rate none of the list") << QByteArray("3,2400\r\n") << "2400,N,8,1" << -1;
         QTest::newRow("4800") << QByteArray("3,4800\r\n") << "4800,N,8,1" << 0;
     }
-    void startUpBaudRates()
-    {
+    void startUpBaudRates() {
         QFETCH(QByteArray, commSet);
         QFETCH(QString, settings);
         QFETCH(int, baudIndex);
@@ -57,8 +53,7 @@ private slots:
         QVERIFY(f.port.open);
     }
 
-    void brokenOrMissingFileStartsWithNoPort_data()
-    {
+    void brokenOrMissingFileStartsWithNoPort_data() {
         QTest::addColumn<QByteArray>("commSet");
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("empty") << QByteArray("");
@@ -67,8 +62,7 @@ private slots:
         QTest::newRow("out of range") << QByteArray("4,99999\r\n");
         QTest::newRow("binary") << QByteArray::fromHex("00FFFE2C00");
     }
-    void brokenOrMissingFileStartsWithNoPort()
-    {
+    void brokenOrMissingFileStartsWithNoPort() {
         QFETCH(QByteArray, commSet);
         WindowFixture f(commSet);
         QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), -1);
@@ -80,16 +74,14 @@ private slots:
         QCOMPARE(fileContent(f.commPath()), commSet.isNull() ? QByteArray("<missing>") : commSet);
     }
 
-    void storedPortNotInTheListStaysClosed()
-    {
+    void storedPortNotInTheListStaysClosed() {
         WindowFixture f("17,9600\r\n");
         QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), -1);
         QVERIFY(!f.port.ops.contains("PortOpen=true"));
         QVERIFY(!f.window->exchange().CommOK);
     }
 
-    void choosingAnotherPortReopensAtTheSameRate()
-    {
+    void choosingAnotherPortReopensAtTheSameRate() {
         WindowFixture f("4,19200\r\n");
         f.port.ops.clear();
         f.get<QComboBox>("Combo2")->setCurrentIndex(0);
@@ -102,8 +94,7 @@ private slots:
         QCOMPARE(fileContent(f.commPath()), QByteArray("4,19200\r\n"));
     }
 
-    void failedOpenIsNotReportedUntilARequest()
-    {
+    void failedOpenIsNotReportedUntilARequest() {
         WindowFixture f("1,9600\r\n", false);
         f.port.openable = false;
         f.window->load();
@@ -115,8 +106,7 @@ private slots:
         QVERIFY(!f.window->exchange().CommOK);
     }
 
-    void saveWritesTheFile()
-    {
+    void saveWritesTheFile() {
         WindowFixture f("4,19200\r\n");
         f.get<QComboBox>("Combo1")->setCurrentIndex(1);
         f.get<QComboBox>("Combo2")->setCurrentIndex(1);
@@ -126,20 +116,19 @@ private slots:
                                           "Settings=9600,N,8,1", "PortOpen?", "PortOpen=true",
                                           "RThreshold=1", "InputMode=1"}));
         QCOMPARE(fileContent(f.commPath()), QByteArray("2,9600\r\n"));
-        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{
-                                    {"串口设置保存成功", "系统提示", MessageBoxSpec::Icon::None, {}}}));
+        QCOMPARE(f.boxes.shown,
+                 (QList<MessageBoxSpec>{
+                     {"串口设置保存成功", "系统提示", MessageBoxSpec::Icon::None, {}}}));
         QVERIFY(f.window->exchange().CommOK);
     }
 
-    void saveWithoutBaudStores4800()
-    {
+    void saveWithoutBaudStores4800() {
         WindowFixture f("3,2400\r\n");
         f.click("cmdCom");
         QCOMPARE(fileContent(f.commPath()), QByteArray("3,4800\r\n"));
     }
 
-    void saveWithoutPortChangesNothing()
-    {
+    void saveWithoutPortChangesNothing() {
         WindowFixture f("17,9600\r\n");
         f.click("cmdCom");
         QCOMPARE(f.boxes.texts(), QStringList{"请选择端口"});
@@ -148,30 +137,30 @@ private slots:
         QVERIFY(!f.window->exchange().CommOK);
     }
 
-    void saveWhenThePortWillNotClose()
-    {
+    void saveWhenThePortWillNotClose() {
         WindowFixture f("4,19200\r\n");
         f.port.closable = false;
         f.click("cmdCom");
-        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{{"所选的串行端口已被其他设备所使用!", "系统信息",
-                                                        MessageBoxSpec::Icon::Warning, {}}}));
+        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{{"所选的串行端口已被其他设备所使用!",
+                                                        "系统信息",
+                                                        MessageBoxSpec::Icon::Warning,
+                                                        {}}}));
         QCOMPARE(fileContent(f.commPath()), QByteArray("4,19200\r\n"));
     }
 
-    void saveThatCannotWriteSaysSo()
-    {
+    void saveThatCannotWriteSaysSo() {
         WindowFixture f(QByteArray(), false);
         QVERIFY(QDir().mkdir(f.commPath()));
         f.window->load();
         f.get<QComboBox>("Combo1")->setCurrentIndex(0);
         f.click("cmdCom");
-        QCOMPARE(f.boxes.shown, (QList<MessageBoxSpec>{
-                                    {"串口设置保存失败", "系统提示", MessageBoxSpec::Icon::None, {}}}));
+        QCOMPARE(f.boxes.shown,
+                 (QList<MessageBoxSpec>{
+                     {"串口设置保存失败", "系统提示", MessageBoxSpec::Icon::None, {}}}));
         QVERIFY(QFileInfo(f.commPath()).isDir());
     }
 
-    void savedSettingsComeBackAtTheNextStart()
-    {
+    void savedSettingsComeBackAtTheNextStart() {
         QTemporaryDir dir;
         {
             WindowFixture f("1,9600\r\n");
