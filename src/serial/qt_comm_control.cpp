@@ -166,6 +166,8 @@ void QtCommControl::onErrorOccurred(QSerialPort::SerialPortError error) {
         if (!port_.isOpen())
             return;
         closeQuietly();
+        openFailure_ =
+            QStringLiteral("串口设备 %1 已断开，请检查连接后重新选择串口").arg(devicePath());
         lineEvents_.append(CommEvDeviceLost);
     } else {
         lineEvents_.append(CommEvLineError);

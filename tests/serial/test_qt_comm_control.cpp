@@ -380,6 +380,8 @@ void TestQtCommControl::peerVanishingClosesPortOnce() {
     QTRY_COMPARE(events_.size(), 1);
     QCOMPARE(events_.first(), qint16(CommEvDeviceLost));
     QVERIFY(!port_->PortOpen());
+    // The next request's closed-port message says what happened.
+    QVERIFY(port_->openFailure().contains(QStringLiteral("已断开")));
 
     const qint64 cpuBefore = processCpuMs();
     QTest::qWait(300);
