@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tlx {
@@ -65,6 +66,9 @@ QByteArray formatCommFile(const CommSettings& settings) {
 }
 
 std::optional<CommSettings> readCommFile(const QString& path) {
+    // Only a plain file: opening a FIFO in its place would wait for a writer forever.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -76,7 +80,8 @@ bool writeCommFile(const QString& path, const CommSettings& settings) {
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray line = formatCommFile(settings);
-    if (file.write(line) != line.size()) {
+    // commit() renames even when the buffered bytes did not all reach the disk.
+    if (file.write(line) != line.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
