@@ -2,6 +2,7 @@
 #include "serial/qt_comm_control.h"
 #include "support/pty_pair.h"
 #include "support/recording_message_boxes.h"
+#include "support/widget_text.h"
 #include "ui/frm_main.h"
 
 #include <QComboBox>
@@ -37,14 +38,7 @@ class TestWindowOverPty : public QObject {
     std::unique_ptr<RecordingMessageBoxes> boxes;
     std::unique_ptr<FrmMain> window;
 
-    QString text(const char* name) {
-        QWidget* w = window->control(QString::fromLatin1(name));
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            return e->text();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-            return p->toPlainText();
-        return qobject_cast<QLabel*>(w)->text();
-    }
+    QString text(const char* name) { return tlx::test::widgetText(window->control(name)); }
     void setText(const char* name, const QString& value) {
         qobject_cast<QLineEdit*>(window->control(QString::fromLatin1(name)))->setText(value);
     }

@@ -2,6 +2,7 @@
 
 #include "support/fake_comm_control.h"
 #include "support/recording_message_boxes.h"
+#include "support/widget_text.h"
 #include "ui/frm_main.h"
 
 #include <QComboBox>
@@ -39,20 +40,7 @@ struct WindowFixture {
     template <typename T> T* get(const QString& name) const {
         return qobject_cast<T*>(window->control(name));
     }
-    QString text(const QString& name) const {
-        QWidget* w = window->control(name);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            return e->text();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-            return p->toPlainText();
-        if (auto* l = qobject_cast<QLabel*>(w))
-            return l->text();
-        if (auto* b = qobject_cast<QPushButton*>(w))
-            return b->text();
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            return c->currentText();
-        return {};
-    }
+    QString text(const QString& name) const { return widgetText(window->control(name)); }
     void setText(const QString& name, const QString& value) {
         get<QLineEdit>(name)->setText(value);
     }
