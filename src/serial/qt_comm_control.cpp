@@ -133,7 +133,11 @@ qint16 QtCommControl::RThreshold() const {
 }
 
 bool QtCommControl::Output(const QByteArray& bytes) {
-    return port_.isOpen() && port_.write(bytes) == bytes.size();
+    if (!port_.isOpen() || port_.write(bytes) != bytes.size())
+        return false;
+    // On the line now, not after the window's next repaint.
+    port_.flush();
+    return true;
 }
 
 QByteArray QtCommControl::Input() {

@@ -11,10 +11,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QUrl>
 
 namespace tlx {
@@ -30,14 +33,17 @@ FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programD
     setWindowIcon(appIcon());
     setFixedSize(717, 543);
     buildControls();
-    // Frame captions sit in the frame's top line, so children placed from the frame's corner
-    // lie inside it.
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px;"
-        " background-color: palette(window); }"));
+    // Frame captions sit in the frame's top line, as the Windows style draws them, so children
+    // placed from the frame's corner lie inside the frame.
+    frameStyle_.reset(QStyleFactory::create(QStringLiteral("Windows")));
+    if (frameStyle_) {
+        for (QGroupBox* frame : findChildren<QGroupBox*>())
+            frame->setStyle(frameStyle_.get());
+    }
     placePortTooltips(programDir);
     wireEvents();
+    // Focus on 单次 rather than in a text box: no caret blinks, so an idle window stays asleep.
+    controls_.value(QStringLiteral("comDoOnce"))->setFocus();
 }
 
 FrmMain::~FrmMain() {

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -16,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStyle;
 
 namespace tlx {
 
@@ -106,6 +109,7 @@ private:
     ControlArray<QPushButton> cmdREADS;
     ControlArray<QPushButton> cmdSet;
 
+    std::unique_ptr<QStyle> frameStyle_;
     IndicatorStack indicators_;
     PollTimer timer2_;
     Exchange exchange_;
