@@ -110,7 +110,7 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     o.faults.lateBy = std::chrono::milliseconds(check.whole("late-ms", 500, 0, 60000));
     o.split = parser.isSet("split");
     o.noiseEvery = std::chrono::milliseconds(check.whole("noise-every", 0, 1, 3600000));
-    o.noiseBytes = check.whole("noise-bytes", o.noiseBytes, 1, 4096);
+    o.noiseBytes = check.whole("noise-bytes", o.noiseBytes, 1, 65536);
     o.link = parser.value("link");
     if (!check.error.isEmpty()) {
         result.message = check.error;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -67,16 +68,24 @@ QByteArray PtyLine::readAvailable() {
 }
 
 void PtyLine::write(const QByteArray& bytes) {
+    // A burst larger than the pty's buffer goes out as the tool reads it; a tool that stops
+    // reading gets what fits within a second, as a line would drop it.
+    int waitedMs = 0;
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n =
             ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0)
+        if (n > 0) {
             done += n;
-        else if (n < 0 && errno == EINTR)
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < 1000) {
+            pollfd writable{master_, POLLOUT, 0};
+            ::poll(&writable, 1, 20);
+            waitedMs += 20;
+        } else {
             return;
+        }
     }
 }
 
