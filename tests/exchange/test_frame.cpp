@@ -29,7 +29,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
         Body b{};
-        std::copy(body.begin(), body.end(), b.begin());
+        QCOMPARE(body.size(), qsizetype(b.size()));
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<quint8>(body[qsizetype(i)]);
         const Frame frame = sealFrame(b);
         QCOMPARE(sentFrameText(frame), text);
         QCOMPARE(sentFrameText(frame).size(), 24);
