@@ -133,11 +133,9 @@ qint16 QtCommControl::RThreshold() const {
 }
 
 bool QtCommControl::Output(const QByteArray& bytes) {
-    if (!port_.isOpen() || port_.write(bytes) != bytes.size())
-        return false;
-    // On the line now, not after the window's next repaint.
-    port_.flush();
-    return true;
+    // Written from the event loop's next pass: flush() would tcdrain(), holding the window for
+    // the frame's wire time on a real line.
+    return port_.isOpen() && port_.write(bytes) == bytes.size();
 }
 
 QByteArray QtCommControl::Input() {
