@@ -389,6 +389,8 @@ void TestQtCommControl::peerVanishingClosesPortOnce() {
     QCOMPARE(events_.size(), 1);
     QVERIFY2(cpuSpent < 100, qPrintable(QStringLiteral("%1 ms of CPU in 300 ms").arg(cpuSpent)));
 
+    // The pty's number may already serve another line (tests run in parallel): drop the link.
+    QVERIFY(QFile::remove(portsPath(QStringLiteral("com1"))));
     QVERIFY(!port_->setPortOpen(true));
     QVERIFY(!port_->openFailure().isEmpty());
 }
