@@ -23,31 +23,18 @@ void Exchange::applyReceiveSettings() {
     port_.setRThreshold(0);
 }
 
-Frame Exchange::seal(const Body& body) {
-    Frame frame{};
-    std::copy(body.begin(), body.end(), frame.begin());
-    crc_ = Crc16(frame, 5);
-    frame[6] = crc_.HiByte;
-    frame[7] = crc_.LoByte;
-    return frame;
-}
-
-QString Exchange::closedPortDetail() const {
-    return port_.openFailure();
-}
-
 void Exchange::sendGuarded(const Request& request) {
     sendText_.clear();
     view_.setStateText({});
     if (!port_.PortOpen()) {
-        boxes_.show({ClosedPortMessage, {}, MessageBoxSpec::Icon::None, closedPortDetail()});
+        boxes_.show({ClosedPortMessage, {}, MessageBoxSpec::Icon::None, port_.openFailure()});
         view_.bringToFront(Indicator::NotConnected);
         CommOK = false;
         return;
     }
     view_.bringToFront(Indicator::Yellow);
     applyReceiveSettings();
-    const Frame frame = seal(request.body);
+    const Frame frame = sealFrame(request.body);
     pending_.RecLen = request.recLen;
     if (request.startReadId)
         pending_.StartReadId = *request.startReadId;
@@ -65,7 +52,7 @@ void Exchange::sendDirect(const Request& request) {
     sendText_.clear();
     view_.setStateText({});
     applyReceiveSettings();
-    const Frame frame = seal(request.body);
+    const Frame frame = sealFrame(request.body);
     pending_.RecLen = request.recLen;
     sendText_ = sentFrameText(frame);
     port_.setRThreshold(pending_.RecLen);

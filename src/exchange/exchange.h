@@ -46,7 +46,6 @@ public:
     const PendingState& pending() const { return pending_; }
     qint32 RecCount() const { return recCount_; }
     const QString& SendText() const { return sendText_; }
-    CrcBytes lastCrc() const { return crc_; }
 
     bool CommOK = false;
 
@@ -54,8 +53,6 @@ private:
     void sendGuarded(const Request& request);
     void sendDirect(const Request& request);
     void applyReceiveSettings();
-    Frame seal(const Body& body);
-    QString closedPortDetail() const;
 
     CommControl& port_;
     ExchangeView& view_;
@@ -63,7 +60,6 @@ private:
     PendingState pending_;
     qint32 recCount_ = 0;
     QString sendText_;
-    CrcBytes crc_;
 };
 
 } // namespace tlx

@@ -4,9 +4,14 @@
 
 namespace tlx {
 
+namespace {
+
+// The light scaling factor (row 3) is kept in ten-thousandths, the offsets in hundredths.
 float parameterScale(int row) {
     return row == 3 ? 10000.0F : 100.0F;
 }
+
+} // namespace
 
 std::optional<quint16> encodeParameter(float value, int row) {
     if (!std::isfinite(value))

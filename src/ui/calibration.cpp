@@ -14,7 +14,7 @@ const QString ValueWrong = QStringLiteral("你输入的值有误!");
 } // namespace
 
 void FrmMain::cmdReadRef_Click() {
-    showPictureShow();
+    showDisplayArea();
     if (!checkQueryEntries())
         return;
     exchange_.SendRequest(batchParameterRead(txtStationID->text(), txtFunID->text()));

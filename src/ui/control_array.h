@@ -11,7 +11,6 @@ namespace tlx {
 template <typename T> class ControlArray {
 public:
     void add(int index, T* control) { elements_[index] = control; }
-    bool has(int index) const { return elements_.count(index) != 0; }
     T* at(int index) const {
         const auto it = elements_.find(index);
         return it == elements_.end() ? nullptr : it->second;

@@ -84,10 +84,6 @@ void FrmMain::wireEvents() {
     port_.setOnComm([this] { exchange_.OnComm(); });
 }
 
-void FrmMain::showPictureShow() {
-    PictureShow->setVisible(true);
-}
-
 void FrmMain::Combo1_Click() {
     portSetup_.portChosen();
 }
@@ -150,7 +146,7 @@ QString FrmMain::decimalPoint() const {
 }
 
 void FrmMain::showDisplayArea() {
-    showPictureShow();
+    PictureShow->setVisible(true);
 }
 
 void FrmMain::setStationText(const QString& text) {

@@ -67,7 +67,6 @@ private:
     void wireEvents();
     void placePortTooltips(const QString& programDir);
     bool checkQueryEntries();
-    void showPictureShow();
 
     // ExchangeView
     void setStateText(const QString& text) override;

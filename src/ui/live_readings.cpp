@@ -35,7 +35,7 @@ bool FrmMain::checkQueryEntries() {
 }
 
 void FrmMain::comDoOnce_Click() {
-    showPictureShow();
+    showDisplayArea();
     exchange_.clearSendText();
     if (!checkQueryEntries())
         return;
@@ -44,7 +44,7 @@ void FrmMain::comDoOnce_Click() {
 }
 
 void FrmMain::cmdOneM_Click() {
-    showPictureShow();
+    showDisplayArea();
     lblCounter->setText(QStringLiteral("1"));
     exchange_.setRecCount(1);
     const auto interval = readNumber(txtTimerSet->text());
@@ -62,7 +62,7 @@ void FrmMain::cmdOneM_Click() {
 }
 
 void FrmMain::cmdStopOnce_Click() {
-    showPictureShow();
+    showDisplayArea();
     timer2_.setEnabled(false);
 }
 
