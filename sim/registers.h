@@ -1,22 +1,14 @@
 #pragma once
 
+#include "exchange/protocol.h"
+
 #include <QtGlobal>
 
 #include <array>
 
 namespace tlx::sim {
 
-// Register numbers of the sensor's holding registers.
-enum Register : int {
-    Temperature = 0, // hundredths of a degree, two's complement
-    Humidity = 1,    // hundredths of a percent
-    Illuminance = 2,
-    TemperatureOffset = 5, // offsets: hundredths, two's complement
-    HumidityOffset = 6,
-    LightOffset = 7,
-    LightScaling = 8, // ten-thousandths
-    RegisterCount = 9,
-};
+using namespace tlx::protocol;
 
 using Registers = std::array<quint16, RegisterCount>;
 

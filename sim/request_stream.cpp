@@ -14,11 +14,11 @@ std::vector<QByteArray> RequestStream::push(const QByteArray& bytes, Clock::time
 
     std::vector<QByteArray> requests;
     qsizetype start = 0;
-    while (buffer_.size() - start >= Slave::RequestLength) {
-        const QByteArray window = buffer_.mid(start, Slave::RequestLength);
+    while (buffer_.size() - start >= RequestLength) {
+        const QByteArray window = buffer_.mid(start, RequestLength);
         if (hasValidCrc(window)) {
             requests.push_back(window);
-            start += Slave::RequestLength;
+            start += RequestLength;
         } else {
             ++start;
         }

@@ -5,18 +5,6 @@
 namespace tlx::sim {
 namespace {
 
-constexpr quint8 ReadHolding = 0x03;
-constexpr quint8 WriteSingle = 0x06;
-
-constexpr quint8 IllegalFunction = 0x01;
-constexpr quint8 IllegalDataAddress = 0x02;
-constexpr quint8 IllegalDataValue = 0x03;
-
-// Calibration parameters are written through 0x0A05..0x0A08, the address through 0x0B00.
-constexpr quint16 ParameterWriteBase = 0x0A00;
-constexpr quint16 AddressRegister = 0x0B00;
-constexpr int MaxAddress = 247;
-
 quint8 byteAt(const QByteArray& bytes, qsizetype i) {
     return static_cast<quint8>(bytes[i]);
 }
@@ -33,7 +21,7 @@ void appendWord(QByteArray& bytes, quint16 word) {
 QByteArray exception(quint8 address, quint8 function, quint8 code) {
     QByteArray reply;
     reply.append(static_cast<char>(address));
-    reply.append(static_cast<char>(function | 0x80));
+    reply.append(static_cast<char>(function | ExceptionFlag));
     reply.append(static_cast<char>(code));
     return sealed(reply);
 }
@@ -64,10 +52,10 @@ QByteArray Slave::answer(const QByteArray& request) {
         return {};
     const quint8 station = byteAt(request, 0);
     const quint8 function = byteAt(request, 1);
-    if (station == AddressQueryStation && function == AddressQueryFunction) {
+    if (station == AddressReadStation && function == ReadAddress) {
         QByteArray reply;
         reply.append(static_cast<char>(address_));
-        reply.append(static_cast<char>(AddressQueryFunction));
+        reply.append(static_cast<char>(ReadAddress));
         reply.append('\0');
         reply.append(static_cast<char>(address_));
         return sealed(reply);
@@ -75,9 +63,9 @@ QByteArray Slave::answer(const QByteArray& request) {
     if (station != address_)
         return {};
     switch (function) {
-    case ReadHolding:
+    case ReadHoldingRegisters:
         return readHolding(wordAt(request, 2), wordAt(request, 4));
-    case WriteSingle:
+    case WriteSingleRegister:
         return writeSingle(wordAt(request, 2), wordAt(request, 4));
     default:
         return exception(address_, function, IllegalFunction);
@@ -86,10 +74,10 @@ QByteArray Slave::answer(const QByteArray& request) {
 
 QByteArray Slave::readHolding(quint16 start, quint16 count) const {
     if (count == 0 || start + count > RegisterCount)
-        return exception(address_, ReadHolding, IllegalDataAddress);
+        return exception(address_, ReadHoldingRegisters, IllegalDataAddress);
     QByteArray reply;
     reply.append(static_cast<char>(address_));
-    reply.append(static_cast<char>(ReadHolding));
+    reply.append(static_cast<char>(ReadHoldingRegisters));
     reply.append(static_cast<char>(2 * count));
     for (int r = start; r < start + count; ++r)
         appendWord(reply, registers_[static_cast<std::size_t>(r)]);
@@ -102,16 +90,16 @@ QByteArray Slave::writeSingle(quint16 reg, quint16 value) {
         registers_[reg - ParameterWriteBase] = value;
     } else if (reg == AddressRegister) {
         const int newAddress = value & 0xFF;
-        if (newAddress < 1 || newAddress > MaxAddress)
-            return exception(address_, WriteSingle, IllegalDataValue);
+        if (newAddress < FirstStation || newAddress > LastStation)
+            return exception(address_, WriteSingleRegister, IllegalDataValue);
         address_ = static_cast<quint8>(newAddress);
     } else {
-        return exception(address_, WriteSingle, IllegalDataAddress);
+        return exception(address_, WriteSingleRegister, IllegalDataAddress);
     }
     // The acknowledgement carries the value written in bytes 2 and 3.
     QByteArray reply;
     reply.append(static_cast<char>(replyingAddress));
-    reply.append(static_cast<char>(WriteSingle));
+    reply.append(static_cast<char>(WriteSingleRegister));
     appendWord(reply, value);
     return sealed(reply);
 }

@@ -10,11 +10,6 @@ namespace tlx::sim {
 // The sensor as a Modbus RTU slave, without any line: one request frame in, its reply out.
 class Slave {
 public:
-    // Station 0xFA with function 0x25 asks any sensor for its address.
-    static constexpr quint8 AddressQueryStation = 0xFA;
-    static constexpr quint8 AddressQueryFunction = 0x25;
-    static constexpr qsizetype RequestLength = 8;
-
     Slave(const Registers& registers, quint8 address);
 
     // The reply to one 8-byte request; empty when the sensor stays silent (bad CRC, another

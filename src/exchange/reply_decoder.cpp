@@ -1,6 +1,7 @@
 #include "exchange/reply_decoder.h"
 
-#include "exchange/value_text.h"
+#include "exchange/protocol.h"
+#include "exchange/register_map.h"
 
 namespace tlx {
 namespace {
@@ -9,10 +10,6 @@ namespace {
 void take(const QByteArray& reply, qsizetype pos, quint8& holder) {
     if (pos >= 0 && pos < reply.size())
         holder = static_cast<quint8>(reply[pos]);
-}
-
-QString parameterText(int paraIndex, quint16 v, const QString& sep) {
-    return paraIndex == 3 ? fourDecimals(v, sep) : signedRuleText(v, sep);
 }
 
 void decodeBlock(const QByteArray& reply, qint16 startReadId, const QString& sep,
@@ -25,21 +22,17 @@ void decodeBlock(const QByteArray& reply, qint16 startReadId, const QString& sep
     int w = 0;
     for (int i = 3; i <= byteCount + 1; i += 2, ++w) {
         const int r = startReadId + w;
-        if (r <= 8) {
+        if (r <= protocol::LightScaling) {
             take(reply, i, high);
             take(reply, i + 1, low);
         }
         const auto v = static_cast<quint16>(high * 256 + low);
-        if (r == 0)
-            out.push_back({BoxWrite::Kind::Text, Box::Value, r, signedHundredths(v, sep)});
-        else if (r == 1)
-            out.push_back({BoxWrite::Kind::Text, Box::Value, r, twoDecimals(v, sep)});
-        else if (r >= 2 && r <= 4)
-            out.push_back({BoxWrite::Kind::Text, Box::Value, r, integerText(v)});
-        else if (r >= 5 && r <= 7)
-            out.push_back({BoxWrite::Kind::Text, Box::SetValue, r - 5, signedRuleText(v, sep)});
-        else if (r == 8)
-            out.push_back({BoxWrite::Kind::Text, Box::SetValue, 3, fourDecimals(v, sep)});
+        // Readings go to the value boxes, parameters to the calibration boxes.
+        if (r >= 0 && r < protocol::FirstParameter)
+            out.push_back({BoxWrite::Kind::Text, Box::Value, r, registerText(r, v, sep)});
+        else if (r >= protocol::FirstParameter && r <= protocol::LightScaling)
+            out.push_back({BoxWrite::Kind::Text, Box::SetValue, r - protocol::FirstParameter,
+                           registerText(r, v, sep)});
         out.push_back({BoxWrite::Kind::BlackText, Box::Value, w, {}});
     }
 }

@@ -1,12 +1,17 @@
 #include "exchange/request_catalogue.h"
 
 #include "exchange/entry.h"
+#include "exchange/protocol.h"
 
 namespace tlx {
 namespace {
 
 qint16 registerReplyLength(quint8 count) {
-    return static_cast<qint16>(2 * count + 5);
+    return static_cast<qint16>(protocol::registerReadReplyLength(count));
+}
+
+quint8 parameterRegister(int row) {
+    return static_cast<quint8>(protocol::FirstParameter + row);
 }
 
 } // namespace
@@ -33,13 +38,13 @@ Request batchParameterRead(const QString& station, const QString& function) {
     r.body = {FloorToByte(station).value_or(0),
               RoundToByte(function).value_or(0),
               0x00,
-              0x05,
+              protocol::FirstParameter,
               0x00,
-              0x04};
+              protocol::ParameterCount};
     r.cmdType = CmdBlockRead;
     r.recLen = registerReplyLength(r.body[5]);
     r.mode = SendMode::Guarded;
-    r.startReadId = 5;
+    r.startReadId = protocol::FirstParameter;
     return r;
 }
 
@@ -48,7 +53,7 @@ Request singleParameterRead(const QString& station, const QString& function, int
     r.body = {FloorToByte(station).value_or(0),
               RoundToByte(function).value_or(0),
               0x00,
-              static_cast<quint8>(row + 5),
+              parameterRegister(row),
               0x00,
               0x01};
     r.cmdType = CmdSingleRead;
@@ -61,13 +66,13 @@ Request singleParameterRead(const QString& station, const QString& function, int
 Request parameterWrite(quint8 station, int row, quint16 word) {
     Request r;
     r.body = {station,
-              0x06,
-              0x0A,
-              static_cast<quint8>(row + 5),
+              protocol::WriteSingleRegister,
+              static_cast<quint8>(protocol::ParameterWriteBase >> 8),
+              parameterRegister(row),
               static_cast<quint8>(word >> 8),
               static_cast<quint8>(word & 0xFF)};
     r.cmdType = CmdParameterWrite;
-    r.recLen = 6;
+    r.recLen = protocol::WriteAckLength;
     r.mode = SendMode::Direct;
     r.paraIndex = static_cast<qint16>(row);
     return r;
@@ -75,18 +80,23 @@ Request parameterWrite(quint8 station, int row, quint16 word) {
 
 Request addressRead() {
     Request r;
-    r.body = {0xFA, 0x25, 0x02, 0x00, 0x00, 0x01};
+    r.body = protocol::AddressReadBody;
     r.cmdType = CmdAddress;
-    r.recLen = 6;
+    r.recLen = protocol::AddressReplyLength;
     r.mode = SendMode::Direct;
     return r;
 }
 
 Request addressChange(quint8 oldAddress, quint8 newAddress) {
     Request r;
-    r.body = {oldAddress, 0x06, 0x0B, 0x00, 0x00, newAddress};
+    r.body = {oldAddress,
+              protocol::WriteSingleRegister,
+              static_cast<quint8>(protocol::AddressRegister >> 8),
+              static_cast<quint8>(protocol::AddressRegister & 0xFF),
+              0x00,
+              newAddress};
     r.cmdType = CmdAddress;
-    r.recLen = 6;
+    r.recLen = protocol::WriteAckLength;
     r.mode = SendMode::Direct;
     return r;
 }

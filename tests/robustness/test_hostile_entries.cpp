@@ -2,6 +2,7 @@
 // command that reads the entry: no crash, either a message or a frame, and any frame that goes
 // out is the one the entries call for. The expected frames are computed here from the rules,
 // with a CRC and rounding of this file's own.
+#include "exchange/protocol.h"
 #include "support/window_fixture.h"
 
 #include <QLocale>
@@ -199,7 +200,8 @@ Outcome expectWrite(const Entries& e, int row) {
     if (!station)
         return message(StationWrong);
     const int word = static_cast<int>(n);
-    return frame({*station, 0x06, 0x0A, row + 5, word >> 8, word & 0xFF});
+    return frame({*station, protocol::WriteSingleRegister, protocol::ParameterWriteBase >> 8,
+                  protocol::FirstParameter + row, word >> 8, word & 0xFF});
 }
 
 Outcome expectAddressChange(const Entries& e) {
@@ -216,7 +218,9 @@ Outcome expectAddressChange(const Entries& e) {
     // Addresses no byte can carry are refused with the range message too.
     if (oldWhole < 0 || oldWhole > 255 || newWhole < 0)
         return message(AddressRange);
-    return frame({static_cast<int>(oldWhole), 0x06, 0x0B, 0, 0, static_cast<int>(newWhole)});
+    return frame({static_cast<int>(oldWhole), protocol::WriteSingleRegister,
+                  protocol::AddressRegister >> 8, protocol::AddressRegister & 0xFF, 0,
+                  static_cast<int>(newWhole)});
 }
 
 Outcome expectLoop(const Entries& e) {

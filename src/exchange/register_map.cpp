@@ -1,0 +1,27 @@
+#include "exchange/register_map.h"
+
+#include "exchange/protocol.h"
+#include "exchange/value_text.h"
+
+namespace tlx {
+
+QString registerText(int reg, quint16 v, const QString& sep) {
+    using namespace protocol;
+    if (reg == Temperature)
+        return signedHundredths(v, sep);
+    if (reg == Humidity)
+        return twoDecimals(v, sep);
+    if (reg >= Illuminance && reg < TemperatureOffset)
+        return integerText(v);
+    if (reg >= TemperatureOffset && reg < LightScaling)
+        return signedRuleText(v, sep);
+    if (reg == LightScaling)
+        return fourDecimals(v, sep);
+    return {};
+}
+
+QString parameterText(int paraIndex, quint16 v, const QString& sep) {
+    return registerText(protocol::FirstParameter + paraIndex, v, sep);
+}
+
+} // namespace tlx
