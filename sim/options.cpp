@@ -74,6 +74,7 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         valued("noise-every", "Send a burst of random bytes every MS ms.", "MS"),
         valued("noise-bytes", "Bytes in a noise burst (default 4).", "N"),
         valued("link", "Make PATH a symlink to the device; removed at exit.", "PATH"),
+        {"forget-writes", "Acknowledge calibration writes but keep the old values."},
     });
 
     ParsedOptions result;
@@ -112,6 +113,7 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     o.noiseEvery = std::chrono::milliseconds(check.whole("noise-every", 0, 1, 3600000));
     o.noiseBytes = check.whole("noise-bytes", o.noiseBytes, 1, 65536);
     o.link = parser.value("link");
+    o.forgetWrites = parser.isSet("forget-writes");
     if (!check.error.isEmpty()) {
         result.message = check.error;
         result.exitCode = UsageError;

@@ -24,6 +24,7 @@ struct SimOptions {
     std::chrono::milliseconds noiseEvery{0};
     int noiseBytes = 4;
     QString link;
+    bool forgetWrites = false;
 };
 
 struct ParsedOptions {

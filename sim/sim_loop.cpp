@@ -21,7 +21,9 @@ SimLoop::SimLoop(const SimOptions& options, PtyLine& line)
       slave_(initialRegisters(options.temperature, options.humidity,
                               static_cast<quint16>(options.illuminance)),
              static_cast<quint8>(options.address)),
-      faults_(options.faults, options.seed), driftEngine_(options.seed + 1) {}
+      faults_(options.faults, options.seed), driftEngine_(options.seed + 1) {
+    slave_.forgetWrites(options.forgetWrites);
+}
 
 int SimLoop::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
     const auto start = Clock::now();

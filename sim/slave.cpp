@@ -87,7 +87,8 @@ QByteArray Slave::readHolding(quint16 start, quint16 count) const {
 QByteArray Slave::writeSingle(quint16 reg, quint16 value) {
     const quint8 replyingAddress = address_;
     if (reg >= ParameterWriteBase + TemperatureOffset && reg <= ParameterWriteBase + LightScaling) {
-        registers_[reg - ParameterWriteBase] = value;
+        if (!forgetWrites_)
+            registers_[reg - ParameterWriteBase] = value;
     } else if (reg == AddressRegister) {
         const int newAddress = value & 0xFF;
         if (newAddress < FirstStation || newAddress > LastStation)

@@ -16,6 +16,9 @@ public:
     // station, wrong length).
     QByteArray answer(const QByteArray& request);
 
+    // A sensor that acknowledges calibration writes but keeps its old values.
+    void forgetWrites(bool forget) { forgetWrites_ = forget; }
+
     quint8 address() const { return address_; }
     const Registers& registers() const { return registers_; }
     Registers& registers() { return registers_; }
@@ -26,6 +29,7 @@ private:
 
     Registers registers_;
     quint8 address_;
+    bool forgetWrites_ = false;
 };
 
 // Appends the CRC-16/MODBUS of the bytes so far, low byte first.

@@ -1,14 +1,9 @@
 #include "serial/qt_comm_control.h"
 
+#include "serial/port_access.h"
 #include "serial/port_map.h"
 
-#include <QFile>
 #include <QMetaObject>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <unistd.h>
-#endif
 
 namespace tlx {
 
@@ -19,17 +14,6 @@ qint32 baudRateOf(const QString& settings) {
     bool ok = false;
     const qint32 rate = settings.section(u',', 0, 0).trimmed().toInt(&ok);
     return ok && rate > 0 ? rate : 0;
-}
-
-// QSerialPort reports a busy device and a forbidden one alike; the file's access rights tell them
-// apart.
-bool accessDenied(const QString& path) {
-#ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Reading and writing the calibration offsets.
-#include "exchange/entry.h"
-#include "exchange/parameter_encoding.h"
 #include "exchange/request_catalogue.h"
+#include "exchange/write_rules.h"
 #include "ui/frm_main.h"
 
 #include <QLineEdit>
@@ -9,7 +8,19 @@
 namespace tlx {
 namespace {
 
-const QString ValueWrong = QStringLiteral("你输入的值有误!");
+QString refusalMessage(ParameterRefusal refusal) {
+    switch (refusal) {
+    case ParameterRefusal::ValueWrong:
+        return QStringLiteral("你输入的值有误!");
+    case ParameterRefusal::ValueAboveFive:
+        return QStringLiteral("你输入的值有误最大值为5!");
+    case ParameterRefusal::StationWrong:
+        return QStringLiteral("你输入的设备地址格式有误!");
+    case ParameterRefusal::None:
+        break;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -28,26 +39,12 @@ void FrmMain::cmdSet_Click(int index) {
     QLineEdit* box = txtsetValue.at(index);
     if (!box)
         return;
-    const auto value = readSingle(box->text());
-    if (!value || *value > 65535.0F || *value < -65535.0F) {
-        boxes_.show(ValueWrong);
+    const ParameterWriteCheck check = checkParameterWrite(box->text(), index, txtStationID->text());
+    if (check.refusal != ParameterRefusal::None) {
+        boxes_.show(refusalMessage(check.refusal));
         return;
     }
-    if (index == 3 && *value > 5.0F) {
-        boxes_.show(QStringLiteral("你输入的值有误最大值为5!"));
-        return;
-    }
-    const auto word = encodeParameter(*value, index);
-    if (!word) {
-        boxes_.show(ValueWrong);
-        return;
-    }
-    const auto station = FloorToByte(txtStationID->text());
-    if (!station) {
-        boxes_.show(QStringLiteral("你输入的设备地址格式有误!"));
-        return;
-    }
-    exchange_.SendRequest(parameterWrite(*station, index, *word));
+    exchange_.SendRequest(parameterWrite(check.station, index, check.word));
 }
 
 } // namespace tlx

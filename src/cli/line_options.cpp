@@ -1,0 +1,115 @@
+#include "cli/line_options.h"
+
+#include "app/comm_file.h"
+#include "cli/cli_text.h"
+#include "cli/port_argument.h"
+#include "cli/station_list.h"
+
+#include <QRegularExpression>
+
+namespace tlx::cli {
+namespace {
+
+constexpr int DefaultBaud = 9600;
+constexpr int LowestBaud = 50;
+constexpr int HighestBaud = 4000000;
+constexpr int LongestTimeoutMs = 60000;
+constexpr int MostRetries = 10;
+
+} // namespace
+
+std::optional<int> wholeNumber(const QString& text, int low, int high) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+void addLineOptions(QCommandLineParser& parser) {
+    parser.addOptions({
+        {QStringLiteral("port"),
+         Cli::tr("Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name "
+                 "(default: the port in comm.set beside the program)."),
+         QStringLiteral("PORT")},
+        {QStringLiteral("baud"),
+         Cli::tr("Baud rate (default: comm.set beside the program, else 9600)."),
+         QStringLiteral("RATE")},
+        {QStringLiteral("address"), Cli::tr("Station address of the sensor, 1 to 247 (default 1)."),
+         QStringLiteral("N")},
+        {QStringLiteral("timeout"),
+         Cli::tr("Response time-out in ms (default: from the baud rate, about 120 ms at 9600)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("retries"),
+         Cli::tr("Further attempts after a time-out or a bad CRC, 0 to 10 (default 2)."),
+         QStringLiteral("N")},
+        {QStringLiteral("json"), Cli::tr("Print the result as JSON.")},
+    });
+}
+
+LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& programDir,
+                                  bool manyStations) {
+    LineOptions o;
+    const auto saved = readCommFile(commFilePath(programDir));
+    if (saved && saved->CommRate > 0)
+        o.baud = saved->CommRate;
+    else
+        o.baud = DefaultBaud;
+    if (saved && saved->CommNum > 0)
+        o.port = QStringLiteral("COM%1").arg(saved->CommNum);
+
+    if (parser.isSet(QStringLiteral("port")))
+        o.port = parser.value(QStringLiteral("port"));
+    if (o.port.isEmpty())
+        return {{},
+                Cli::tr("No port given: name one with --port (list them with: tlx3097-cli "
+                        "ports).")};
+    o.path = resolvePortArgument(o.port, programDir);
+    if (o.path.isEmpty())
+        return {{},
+                Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device "
+                        "path, or a /dev/serial/by-id name.")
+                    .arg(o.port)};
+
+    if (parser.isSet(QStringLiteral("baud"))) {
+        const auto baud =
+            wholeNumber(parser.value(QStringLiteral("baud")), LowestBaud, HighestBaud);
+        if (!baud)
+            return {{},
+                    Cli::tr("--baud must be a whole number from %1 to %2, such as 9600.")
+                        .arg(LowestBaud)
+                        .arg(HighestBaud)};
+        o.baud = *baud;
+    }
+    if (parser.isSet(QStringLiteral("address"))) {
+        const auto stations = parseStationList(parser.value(QStringLiteral("address")));
+        if (!stations)
+            return {{},
+                    manyStations ? Cli::tr("--address must be stations from 1 to 247, such as 1 or "
+                                           "1,2,5-8, each once.")
+                                 : Cli::tr("--address must be one station from 1 to 247.")};
+        if (!manyStations && stations->size() != 1)
+            return {{}, Cli::tr("--address must be one station from 1 to 247.")};
+        o.stations = *stations;
+    }
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        const auto ms = wholeNumber(parser.value(QStringLiteral("timeout")), 1, LongestTimeoutMs);
+        if (!ms)
+            return {{},
+                    Cli::tr("--timeout must be a whole number of ms from 1 to %1.")
+                        .arg(LongestTimeoutMs)};
+        o.timeout = std::chrono::milliseconds(*ms);
+    }
+    if (parser.isSet(QStringLiteral("retries"))) {
+        const auto retries = wholeNumber(parser.value(QStringLiteral("retries")), 0, MostRetries);
+        if (!retries)
+            return {{}, Cli::tr("--retries must be a whole number from 0 to %1.").arg(MostRetries)};
+        o.retries = *retries;
+    }
+    o.json = parser.isSet(QStringLiteral("json"));
+    return {o, {}};
+}
+
+} // namespace tlx::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace tlx::cli {
+
+// The settings of the line and the output, common to the commands that talk to a sensor.
+struct LineOptions {
+    QString port; // as named by the user or by comm.set
+    QString path; // the device it opens
+    int baud = 9600;
+    QList<int> stations{1};
+    std::optional<std::chrono::milliseconds> timeout;
+    int retries = 2;
+    bool json = false;
+};
+
+void addLineOptions(QCommandLineParser& parser);
+
+struct LineOptionsResult {
+    std::optional<LineOptions> options;
+    QString error; // why the options were refused
+};
+
+// Reads the options; defaults for port and baud rate come from comm.set in programDir.
+// A station list is accepted only when manyStations is true.
+LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& programDir,
+                                  bool manyStations);
+
+// A whole number from the text, when it lies in low to high.
+std::optional<int> wholeNumber(const QString& text, int low, int high);
+
+} // namespace tlx::cli

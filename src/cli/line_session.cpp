@@ -1,0 +1,129 @@
+#include "cli/line_session.h"
+
+#include "cli/cli_text.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "exchange/protocol.h"
+
+#include <QEventLoop>
+
+namespace tlx::cli {
+namespace {
+
+modbus::MasterSettings masterSettings(const LineOptions& options) {
+    return {options.baud, options.timeout, options.retries};
+}
+
+} // namespace
+
+LineSession::LineSession(const LineOptions& options)
+    : options_(options), master_(port_, masterSettings(options)) {}
+
+bool LineSession::open() {
+    const modbus::OpenFailure failure = reopen();
+    if (failure == modbus::OpenFailure::None)
+        return true;
+    printMessage(openFailureMessage(failure, options_.port, options_.path));
+    return false;
+}
+
+modbus::OpenFailure LineSession::reopen() {
+    return modbus::openLine(port_, options_.path, options_.baud);
+}
+
+modbus::Outcome LineSession::exchange(const Body& request) {
+    modbus::Outcome result{modbus::Status::PortLost, {}, 0, 0};
+    bool done = false;
+    QEventLoop loop;
+    const auto connection = QObject::connect(&master_, &modbus::RtuMaster::finished, &loop,
+                                             [&](const modbus::Outcome& outcome) {
+                                                 result = outcome;
+                                                 done = true;
+                                                 loop.quit();
+                                             });
+    if (master_.submit(request) && !done)
+        loop.exec();
+    QObject::disconnect(connection);
+    return result;
+}
+
+int LineSession::reportFailure(const modbus::Outcome& outcome, int station) const {
+    using modbus::Status;
+    switch (outcome.status) {
+    case Status::Ok:
+        return Success;
+    case Status::NoAnswer:
+        printMessage(Cli::tr("No answer from station %1 on %2 (%3 attempts). Check the baud rate "
+                             "(%4), the address and the wiring.")
+                         .arg(station)
+                         .arg(options_.port)
+                         .arg(outcome.attempts)
+                         .arg(options_.baud));
+        return NoAnswer;
+    case Status::BadCrc:
+        printMessage(Cli::tr("Replies from station %1 failed the CRC check (%2 attempts). Check "
+                             "the wiring and the bus termination.")
+                         .arg(station)
+                         .arg(outcome.attempts));
+        return BadReply;
+    case Status::BadReply:
+        printMessage(Cli::tr("A reply from another station or to another request came instead "
+                             "of station %1's. Check that every sensor on the line has its own "
+                             "address.")
+                         .arg(station));
+        return BadReply;
+    case Status::Exception:
+        printMessage(Cli::tr("Station %1 refused the request with exception %2 (%3). Check the "
+                             "address and the value.")
+                         .arg(station)
+                         .arg(outcome.exceptionCode)
+                         .arg(exceptionName(outcome.exceptionCode)));
+        return BadReply;
+    case Status::PortLost:
+        printMessage(Cli::tr("The port %1 (%2) went away. Check the adapter and its cable.")
+                         .arg(options_.port, options_.path));
+        return PortError;
+    }
+    return BadReply;
+}
+
+QString exceptionName(quint8 code) {
+    switch (code) {
+    case protocol::IllegalFunction:
+        return Cli::tr("illegal function");
+    case protocol::IllegalDataAddress:
+        return Cli::tr("illegal data address");
+    case protocol::IllegalDataValue:
+        return Cli::tr("illegal data value");
+    case protocol::ServerDeviceFailure:
+        return Cli::tr("server device failure");
+    default:
+        return Cli::tr("unknown exception");
+    }
+}
+
+QString openFailureMessage(modbus::OpenFailure failure, const QString& port, const QString& path) {
+    switch (failure) {
+    case modbus::OpenFailure::None:
+        break;
+    case modbus::OpenFailure::Missing:
+        return Cli::tr("Port %1 (%2) is not there. Plug in the adapter, or list the ports with: "
+                       "tlx3097-cli ports")
+            .arg(port, path);
+    case modbus::OpenFailure::NoPermission:
+        return Cli::tr("No permission to open %1 (%2). Join the dialout group: sudo usermod -aG "
+                       "dialout $USER, then log in again.")
+            .arg(port, path);
+    case modbus::OpenFailure::Busy:
+        return Cli::tr("Port %1 (%2) is in use by another program. Close that program (the "
+                       "window tool, a terminal) and try again.")
+            .arg(port, path);
+    case modbus::OpenFailure::Other:
+        return Cli::tr("Port %1 (%2) cannot be opened. Check the adapter, or list the ports "
+                       "with: tlx3097-cli ports")
+            .arg(port, path);
+    }
+    return {};
+}
+
+} // namespace tlx::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cli/line_options.h"
+#include "modbus/line_open.h"
+#include "modbus/rtu_master.h"
+
+#include <QSerialPort>
+
+namespace tlx::cli {
+
+// The open port and the strict master on it, for the commands that talk to a sensor.
+class LineSession {
+public:
+    explicit LineSession(const LineOptions& options);
+
+    // Opens the port; on failure prints why and returns false.
+    bool open();
+    // The same without a message, for quiet reopening.
+    modbus::OpenFailure reopen();
+
+    // One transaction, waited for in a local event loop.
+    modbus::Outcome exchange(const Body& request);
+
+    // Prints the one-line reason of a failed transaction and returns its exit code.
+    int reportFailure(const modbus::Outcome& outcome, int station) const;
+
+    const LineOptions& options() const { return options_; }
+    QSerialPort& port() { return port_; }
+    modbus::RtuMaster& master() { return master_; }
+
+private:
+    LineOptions options_;
+    QSerialPort port_;
+    modbus::RtuMaster master_;
+};
+
+// The exception code by its Modbus name.
+QString exceptionName(quint8 code);
+
+// The message for a port that would not open.
+QString openFailureMessage(modbus::OpenFailure failure, const QString& port, const QString& path);
+
+} // namespace tlx::cli

@@ -1,0 +1,155 @@
+// tlx3097-cli: the sensor's readings, log, calibration and address from the command line.
+#include "cli/cli_text.h"
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/line_options.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include <cstdio>
+
+using namespace tlx::cli;
+
+namespace {
+
+const QString Help = QStringLiteral("help");
+const QString Version = QStringLiteral("version");
+
+QString exitCodesText() {
+    return Cli::tr("Exit codes: 0 success, 2 usage error (nothing was sent), 3 port error, 4 no "
+                   "answer, 5 bad reply (CRC, exception), 6 verification failed.");
+}
+
+void addHelpAndVersion(QCommandLineParser& parser) {
+    parser.addOption({{QStringLiteral("h"), Help}, Cli::tr("Show this help.")});
+    parser.addOption({{QStringLiteral("v"), Version}, Cli::tr("Show the version.")});
+}
+
+QString programHelp(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    text += QLatin1Char('\n') + Cli::tr("Commands:") + QLatin1Char('\n');
+    for (const Command& command : commands())
+        text += QStringLiteral("  %1\n      %2\n").arg(command.synopsis, command.description);
+    text += QLatin1Char('\n') + Cli::tr("Run tlx3097-cli COMMAND --help for a command's options.") +
+            QLatin1Char('\n') + exitCodesText() + QLatin1Char('\n');
+    return text;
+}
+
+void printText(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+// A negative number ("-1.5") is a value, never an option: it goes behind "--" so the parser
+// keeps it as a positional argument, unless it is the value of the option before it. Every
+// long option but --json, --help and --version takes a value.
+QStringList negativeValuesAsPositional(const QStringList& arguments) {
+    static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+    static const QStringList flags{QStringLiteral("--json"), QStringLiteral("--help"),
+                                   QStringLiteral("--version")};
+    if (arguments.contains(QStringLiteral("--")))
+        return arguments;
+    QStringList options;
+    QStringList values;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const QString previous = i > 0 ? arguments[i - 1] : QString();
+        const bool optionValue = previous.startsWith(QLatin1String("--")) &&
+                                 !previous.contains(QLatin1Char('=')) && !flags.contains(previous);
+        if (i > 0 && negative.match(arg).hasMatch() && !optionValue)
+            values.append(arg);
+        else
+            options.append(arg);
+    }
+    if (values.isEmpty())
+        return arguments;
+    return options + QStringList{QStringLiteral("--")} + values;
+}
+
+int runCommand(const Command& command, const QStringList& arguments, const QString& programDir) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.description);
+    parser.addPositionalArgument(QStringLiteral("%1").arg(command.synopsis), {});
+    addHelpAndVersion(parser);
+    if (command.talksToSensor)
+        addLineOptions(parser);
+    else
+        parser.addOption({QStringLiteral("json"), Cli::tr("Print the result as JSON.")});
+    if (command.addOptions)
+        command.addOptions(parser);
+    if (!parser.parse(negativeValuesAsPositional(arguments))) {
+        printMessage(parser.errorText() + QLatin1Char(' ') +
+                     Cli::tr("See: tlx3097-cli %1 --help").arg(command.name));
+        return UsageError;
+    }
+    if (parser.isSet(Help)) {
+        printText(parser.helpText() + QLatin1Char('\n') + exitCodesText() + QLatin1Char('\n'));
+        return Success;
+    }
+    if (parser.isSet(Version)) {
+        printResult(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                    QCoreApplication::applicationVersion());
+        return Success;
+    }
+    CommandContext context{parser, parser.positionalArguments().mid(1), programDir, {}};
+    if (command.talksToSensor) {
+        const LineOptionsResult line = readLineOptions(parser, programDir, command.manyStations);
+        if (!line.options) {
+            printMessage(line.error);
+            return UsageError;
+        }
+        context.line = *line.options;
+    }
+    return command.run(context);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tlx3097-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TLX_VERSION));
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("tlx3097-cli"), QStringLiteral("_"),
+                        QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
+
+    // The first pass finds the command; everything after it is the command's to parse.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        Cli::tr("Reads, logs and sets up TLX3097 temperature and humidity sensors over a "
+                "serial line (Modbus RTU)."));
+    parser.addPositionalArgument(QStringLiteral("command"), Cli::tr("One of the commands below."),
+                                 QStringLiteral("COMMAND [ARGUMENTS]"));
+    addHelpAndVersion(parser);
+    addLineOptions(parser);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!parser.parse(arguments)) {
+        printMessage(parser.errorText() + QLatin1Char(' ') + Cli::tr("See: tlx3097-cli --help"));
+        return UsageError;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        if (parser.isSet(Version)) {
+            printResult(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                        QCoreApplication::applicationVersion());
+            return Success;
+        }
+        if (parser.isSet(Help)) {
+            printText(programHelp(parser));
+            return Success;
+        }
+        printMessage(Cli::tr("No command given. See: tlx3097-cli --help"));
+        return UsageError;
+    }
+    for (const Command& command : commands())
+        if (command.name == positional.first())
+            return runCommand(command, arguments, QCoreApplication::applicationDirPath());
+    printMessage(Cli::tr("Unknown command %1. See: tlx3097-cli --help").arg(positional.first()));
+    return UsageError;
+}

@@ -1,0 +1,28 @@
+#include "cli/port_argument.h"
+
+#include "serial/port_map.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tlx::cli {
+
+QString resolvePortArgument(const QString& value, const QString& programDir) {
+    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,2})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = com.match(value); match.hasMatch())
+        return devicePathFor(static_cast<qint16>(match.captured(1).toInt()), programDir);
+    if (value.isEmpty() || value.contains(QChar(0)))
+        return {};
+    if (value.contains(QLatin1Char('/')))
+        return value;
+    // A bare name never climbs out of the device folders.
+    if (value == QLatin1String(".") || value == QLatin1String(".."))
+        return {};
+    const QString byId = QStringLiteral("/dev/serial/by-id/") + value;
+    if (QFileInfo(byId).exists())
+        return byId;
+    return QStringLiteral("/dev/") + value;
+}
+
+} // namespace tlx::cli

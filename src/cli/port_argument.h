@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace tlx::cli {
+
+// The device a --port value names: COMn through the window's device map (ports/comN beside the
+// program first), a path as given, or a bare name under /dev/serial/by-id/ (else /dev/).
+// Empty when the value names nothing a port can be.
+QString resolvePortArgument(const QString& value, const QString& programDir);
+
+} // namespace tlx::cli

@@ -1,0 +1,178 @@
+#include "modbus/rtu_master.h"
+
+#include "exchange/protocol.h"
+#include "modbus/line_timing.h"
+#include "modbus/reply_match.h"
+
+#include <algorithm>
+
+namespace tlx::modbus {
+namespace {
+
+// Stray bytes past this are noise, never part of a reply.
+constexpr qsizetype ReceiveLimit = 512;
+
+} // namespace
+
+RtuMaster::RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject* parent)
+    : QObject(parent), port_(port), settings_(settings) {
+    for (QTimer* timer : {&gapTimer_, &responseTimer_, &silenceTimer_}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&gapTimer_, &QTimer::timeout, this, &RtuMaster::send);
+    connect(&responseTimer_, &QTimer::timeout, this, &RtuMaster::onResponseTimeout);
+    connect(&silenceTimer_, &QTimer::timeout, this, [this] { judge(true); });
+    connect(&port_, &QSerialPort::readyRead, this, &RtuMaster::onReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &RtuMaster::onErrorOccurred);
+}
+
+bool RtuMaster::submit(const Body& request) {
+    if (busy() || !port_.isOpen())
+        return false;
+    request_ = request;
+    attempt_ = 0;
+    startAttempt();
+    return true;
+}
+
+std::chrono::milliseconds RtuMaster::responseTimeout(const Body& request) const {
+    if (settings_.timeout)
+        return *settings_.timeout;
+    return modbus::responseTimeout(settings_.baud, protocol::RequestLength,
+                                   expectedReplyLength(request));
+}
+
+void RtuMaster::startAttempt() {
+    ++attempt_;
+    received_.clear();
+    state_ = State::Quieting;
+    dropStaleBytes();
+    const auto readyAt = lineBusyUntil_ + frameGap(settings_.baud);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(readyAt - Clock::now());
+    if (wait.count() <= 0) {
+        send();
+        return;
+    }
+    gapTimer_.start(wait);
+}
+
+void RtuMaster::send() {
+    if (state_ != State::Quieting)
+        return;
+    if (!port_.isOpen()) {
+        finish(Status::PortLost);
+        return;
+    }
+    // Whatever arrived during the gap belongs to no request of ours.
+    dropStaleBytes();
+    const QByteArray frame = toBytes(sealFrame(request_));
+    state_ = State::Waiting;
+    ++counters_.attempts;
+    noteLineActivity(Clock::now() + characterTime(settings_.baud) * frame.size());
+    responseTimer_.start(responseTimeout(request_));
+    if (port_.write(frame) != frame.size())
+        finish(Status::PortLost);
+}
+
+void RtuMaster::dropStaleBytes() {
+    if (!port_.isOpen())
+        return;
+    port_.clear(QSerialPort::Input);
+    port_.readAll();
+}
+
+void RtuMaster::noteLineActivity(Clock::time_point until) {
+    lineBusyUntil_ = std::max(lineBusyUntil_, until);
+}
+
+void RtuMaster::onReadyRead() {
+    const QByteArray bytes = port_.readAll();
+    if (bytes.isEmpty())
+        return;
+    noteLineActivity(Clock::now());
+    if (state_ == State::Quieting) {
+        // Noise while the line should be quiet: the gap starts again after it.
+        gapTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud)));
+        return;
+    }
+    if (state_ != State::Waiting)
+        return;
+    received_ += bytes;
+    if (received_.size() > ReceiveLimit)
+        received_.remove(0, received_.size() - ReceiveLimit);
+    judge(false);
+}
+
+void RtuMaster::judge(bool lineSilent) {
+    if (state_ != State::Waiting)
+        return;
+    const ReplyMatch match = matchReply(request_, received_);
+    switch (match.kind) {
+    case ReplyKind::Reply:
+        finish(Status::Ok, match.frame);
+        return;
+    case ReplyKind::Exception:
+        finish(Status::Exception, match.frame, match.exceptionCode);
+        return;
+    case ReplyKind::Incomplete:
+        return;
+    case ReplyKind::BadCrc:
+    case ReplyKind::Foreign:
+        // More bytes may still complete a reply behind noise; judge once the line falls silent.
+        if (!lineSilent) {
+            silenceTimer_.start(
+                std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud)));
+            return;
+        }
+        failAttempt(match.kind == ReplyKind::BadCrc ? Status::BadCrc : Status::BadReply);
+        return;
+    }
+}
+
+void RtuMaster::onResponseTimeout() {
+    if (state_ != State::Waiting)
+        return;
+    const ReplyKind kind = matchReply(request_, received_).kind;
+    if (kind == ReplyKind::BadCrc || kind == ReplyKind::Foreign) {
+        judge(true);
+        return;
+    }
+    failAttempt(Status::NoAnswer);
+}
+
+void RtuMaster::failAttempt(Status status) {
+    responseTimer_.stop();
+    silenceTimer_.stop();
+    if (status == Status::NoAnswer)
+        ++counters_.timeouts;
+    else if (status == Status::BadCrc)
+        ++counters_.crcErrors;
+    const bool retried = status == Status::NoAnswer || status == Status::BadCrc;
+    if (retried && attempt_ <= settings_.retries) {
+        startAttempt();
+        return;
+    }
+    finish(status);
+}
+
+void RtuMaster::finish(Status status, const QByteArray& reply, quint8 exceptionCode) {
+    gapTimer_.stop();
+    responseTimer_.stop();
+    silenceTimer_.stop();
+    state_ = State::Idle;
+    emit finished(Outcome{status, reply, exceptionCode, attempt_});
+}
+
+void RtuMaster::onErrorOccurred(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    // A vanished pty peer repeats ReadError forever while the port stays open.
+    if (port_.isOpen())
+        port_.close();
+    if (busy())
+        finish(Status::PortLost);
+    emit portLost();
+}
+
+} // namespace tlx::modbus

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "exchange/frame.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace tlx::modbus {
+
+// How one transaction ended.
+enum class Status {
+    Ok,        // the reply the request called for, CRC, station and function checked
+    NoAnswer,  // no whole reply within the response time-out, on every attempt
+    BadCrc,    // replies came, but none with a good CRC, on every attempt
+    BadReply,  // a frame with a good CRC but another station or function code
+    Exception, // the sensor refused the request with an exception code
+    PortLost,  // the port failed (the adapter was pulled); it is closed
+};
+
+struct Outcome {
+    Status status = Status::NoAnswer;
+    QByteArray reply; // the whole reply frame, CRC included, for Ok and Exception
+    quint8 exceptionCode = 0;
+    int attempts = 0;
+};
+
+// Per attempt, over the master's life.
+struct Counters {
+    int attempts = 0;
+    int timeouts = 0;
+    int crcErrors = 0;
+};
+
+struct MasterSettings {
+    int baud = 9600;
+    std::optional<std::chrono::milliseconds> timeout; // empty: from the wire time at baud
+    int retries = 2; // further attempts after a time-out or bad CRC
+};
+
+// A strict Modbus RTU master on an open QSerialPort: one transaction at a time, driven by the
+// port's signals and single-shot timers. Before each request it drops stale bytes and waits for
+// the line to stay silent for the frame gap; a reply counts only when its length, CRC, station
+// and function code fit the request.
+class RtuMaster : public QObject {
+    Q_OBJECT
+public:
+    RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject* parent = nullptr);
+
+    // Starts a transaction; false when one is running or the port is closed. finished() follows.
+    bool submit(const Body& request);
+    bool busy() const { return state_ != State::Idle; }
+
+    std::chrono::milliseconds responseTimeout(const Body& request) const;
+    const Counters& counters() const { return counters_; }
+
+signals:
+    void finished(const tlx::modbus::Outcome& outcome);
+    void portLost();
+
+private:
+    enum class State { Idle, Quieting, Waiting };
+    using Clock = std::chrono::steady_clock;
+
+    void startAttempt();
+    void send();
+    void onReadyRead();
+    void onResponseTimeout();
+    void onErrorOccurred(QSerialPort::SerialPortError error);
+    void judge(bool lineSilent);
+    void failAttempt(Status status);
+    void finish(Status status, const QByteArray& reply = {}, quint8 exceptionCode = 0);
+    void dropStaleBytes();
+    void noteLineActivity(Clock::time_point until);
+
+    QSerialPort& port_;
+    MasterSettings settings_;
+    State state_ = State::Idle;
+    Body request_{};
+    QByteArray received_;
+    int attempt_ = 0;
+    Counters counters_;
+    // The line is busy until this moment, then must stay silent for the frame gap.
+    Clock::time_point lineBusyUntil_{};
+    QTimer gapTimer_;
+    QTimer responseTimer_;
+    QTimer silenceTimer_;
+};
+
+} // namespace tlx::modbus
