@@ -14,6 +14,11 @@ modbus::MasterSettings masterSettings(const LineOptions& options) {
     return {options.baud, options.timeout, options.retries};
 }
 
+// "COM1 (/dev/ttyUSB0)", or the path alone when the user named the path.
+QString portText(const QString& port, const QString& path) {
+    return port == path ? path : QStringLiteral("%1 (%2)").arg(port, path);
+}
+
 } // namespace
 
 LineSession::LineSession(const LineOptions& options)
@@ -56,7 +61,7 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
         printMessage(Cli::tr("No answer from station %1 on %2 (%3 attempts). Check the baud rate "
                              "(%4), the address and the wiring.")
                          .arg(station)
-                         .arg(options_.port)
+                         .arg(portText(options_.port, options_.path))
                          .arg(outcome.attempts)
                          .arg(options_.baud));
         return NoAnswer;
@@ -80,8 +85,8 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
                          .arg(exceptionName(outcome.exceptionCode)));
         return BadReply;
     case Status::PortLost:
-        printMessage(Cli::tr("The port %1 (%2) went away. Check the adapter and its cable.")
-                         .arg(options_.port, options_.path));
+        printMessage(Cli::tr("The port %1 went away. Check the adapter and its cable.")
+                         .arg(portText(options_.port, options_.path)));
         return PortError;
     }
     return BadReply;
@@ -107,21 +112,21 @@ QString openFailureMessage(modbus::OpenFailure failure, const QString& port, con
     case modbus::OpenFailure::None:
         break;
     case modbus::OpenFailure::Missing:
-        return Cli::tr("Port %1 (%2) is not there. Plug in the adapter, or list the ports with: "
+        return Cli::tr("Port %1 is not there. Plug in the adapter, or list the ports with: "
                        "tlx3097-cli ports")
-            .arg(port, path);
+            .arg(portText(port, path));
     case modbus::OpenFailure::NoPermission:
-        return Cli::tr("No permission to open %1 (%2). Join the dialout group: sudo usermod -aG "
+        return Cli::tr("No permission to open %1. Join the dialout group: sudo usermod -aG "
                        "dialout $USER, then log in again.")
-            .arg(port, path);
+            .arg(portText(port, path));
     case modbus::OpenFailure::Busy:
-        return Cli::tr("Port %1 (%2) is in use by another program. Close that program (the "
+        return Cli::tr("Port %1 is in use by another program. Close that program (the "
                        "window tool, a terminal) and try again.")
-            .arg(port, path);
+            .arg(portText(port, path));
     case modbus::OpenFailure::Other:
-        return Cli::tr("Port %1 (%2) cannot be opened. Check the adapter, or list the ports "
+        return Cli::tr("Port %1 cannot be opened. Check the adapter, or list the ports "
                        "with: tlx3097-cli ports")
-            .arg(port, path);
+            .arg(portText(port, path));
     }
     return {};
 }

@@ -1,4 +1,303 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
+<context>
+    <name>Cli</name>
+    <message>
+        <source>--from must be the sensor&apos;s present address, a number.</source>
+        <translation>--from 必须是传感器当前的地址（一个数字）。</translation>
+    </message>
+    <message>
+        <source>The new address must be a number from 1 to 35.</source>
+        <translation>新地址必须是 1 到 35 之间的数字。</translation>
+    </message>
+    <message>
+        <source>Give addresses from 1 to 35 (the present one up to 255).</source>
+        <translation>请指定 1 到 35 之间的地址（当前地址最大 255）。</translation>
+    </message>
+    <message>
+        <source>Station %1 acknowledged the new address %2, but nothing answers at %2. Read the address with: tlx3097-cli address</source>
+        <translation>站号 %1 已确认新地址 %2，但地址 %2 没有应答。请用 tlx3097-cli address 读取地址。</translation>
+    </message>
+    <message>
+        <source>The sensor&apos;s present address (with set).</source>
+        <translation>传感器当前的地址（与 set 一起使用）。</translation>
+    </message>
+    <message>
+        <source>Use: address, or address set NEW --from OLD.</source>
+        <translation>用法：address，或 address set 新地址 --from 原地址。</translation>
+    </message>
+    <message>
+        <source>List the serial devices present, the COMn entry that reaches each, and whether you can open it now.</source>
+        <translation>列出现有的串口设备、对应的 COMn 以及现在能否打开。</translation>
+    </message>
+    <message>
+        <source>Read the temperature (°C), humidity (%RH) and illuminance once.</source>
+        <translation>读取一次温度（°C）、湿度（%RH）和光照度。</translation>
+    </message>
+    <message>
+        <source>Poll the readings and write them as CSV rows (time, station, temperature, humidity, status), until --count, --duration or Ctrl+C. Several stations (--address 1,2,5-8) are polled in turn.</source>
+        <translation>循环读取数据并写成 CSV 行（时间、站号、温度、湿度、状态），直到 --count、--duration 或 Ctrl+C。多个站号（--address 1,2,5-8）依次读取。</translation>
+    </message>
+    <message>
+        <source>Read the four calibration parameters, or write one and read it back. NAME is temperature-offset, humidity-offset, light-offset or light-scaling. Put -- before a negative VALUE if it is not the last argument.</source>
+        <translation>读取四个校正参数，或写入一个参数并读回核对。NAME 为 temperature-offset、humidity-offset、light-offset 或 light-scaling。负的 VALUE 不是最后一个参数时，请在其前面加 --。</translation>
+    </message>
+    <message>
+        <source>Read the sensor&apos;s address (this works only with one sensor on the line), or give the sensor at OLD the address NEW (1 to 35) and check that it answers there.</source>
+        <translation>读取传感器的地址（线路上只能接一个传感器），或把地址为 OLD 的传感器改为地址 NEW（1 到 35）并核对新地址是否应答。</translation>
+    </message>
+    <message>
+        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name (default: the port in comm.set beside the program).</source>
+        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称（默认：程序目录中 comm.set 的串口）。</translation>
+    </message>
+    <message>
+        <source>Baud rate (default: comm.set beside the program, else 9600).</source>
+        <translation>波特率（默认：程序目录中的 comm.set，否则 9600）。</translation>
+    </message>
+    <message>
+        <source>Station address of the sensor, 1 to 247 (default 1).</source>
+        <translation>传感器的站号，1 到 247（默认 1）。</translation>
+    </message>
+    <message>
+        <source>Response time-out in ms (default: from the baud rate, about 120 ms at 9600).</source>
+        <translation>应答超时，单位毫秒（默认按波特率计算，9600 时约 120 毫秒）。</translation>
+    </message>
+    <message>
+        <source>Further attempts after a time-out or a bad CRC, 0 to 10 (default 2).</source>
+        <translation>超时或 CRC 错误后的重试次数，0 到 10（默认 2）。</translation>
+    </message>
+    <message>
+        <source>Print the result as JSON.</source>
+        <translation>以 JSON 格式输出结果。</translation>
+    </message>
+    <message>
+        <source>No port given: name one with --port (list them with: tlx3097-cli ports).</source>
+        <translation>没有指定串口：请用 --port 指定（用 tlx3097-cli ports 列出串口）。</translation>
+    </message>
+    <message>
+        <source>--port %1 names no serial device: give COM1 to COM16, a device path, or a /dev/serial/by-id name.</source>
+        <translation>--port %1 不是串口设备：请给出 COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称。</translation>
+    </message>
+    <message>
+        <source>--baud must be a whole number from %1 to %2, such as 9600.</source>
+        <translation>--baud 必须是 %1 到 %2 之间的整数，例如 9600。</translation>
+    </message>
+    <message>
+        <source>--address must be stations from 1 to 247, such as 1 or 1,2,5-8, each once.</source>
+        <translation>--address 必须是 1 到 247 之间的站号，例如 1 或 1,2,5-8，每个只能出现一次。</translation>
+    </message>
+    <message>
+        <source>--address must be one station from 1 to 247.</source>
+        <translation>--address 必须是 1 到 247 之间的一个站号。</translation>
+    </message>
+    <message>
+        <source>--timeout must be a whole number of ms from 1 to %1.</source>
+        <translation>--timeout 必须是 1 到 %1 之间的整数毫秒。</translation>
+    </message>
+    <message>
+        <source>--retries must be a whole number from 0 to %1.</source>
+        <translation>--retries 必须是 0 到 %1 之间的整数。</translation>
+    </message>
+    <message>
+        <source>No answer from station %1 on %2 (%3 attempts). Check the baud rate (%4), the address and the wiring.</source>
+        <translation>站号 %1 在 %2 上没有应答（尝试 %3 次）。请检查波特率（%4）、地址和接线。</translation>
+    </message>
+    <message>
+        <source>Replies from station %1 failed the CRC check (%2 attempts). Check the wiring and the bus termination.</source>
+        <translation>站号 %1 的应答 CRC 校验失败（尝试 %2 次）。请检查接线和总线终端电阻。</translation>
+    </message>
+    <message>
+        <source>A reply from another station or to another request came instead of station %1&apos;s. Check that every sensor on the line has its own address.</source>
+        <translation>收到的不是站号 %1 的应答，而是其他站号或其他请求的应答。请确认线路上每个传感器的地址各不相同。</translation>
+    </message>
+    <message>
+        <source>Station %1 refused the request with exception %2 (%3). Check the address and the value.</source>
+        <translation>站号 %1 以异常码 %2（%3）拒绝了请求。请检查地址和数值。</translation>
+    </message>
+    <message>
+        <source>The port %1 went away. Check the adapter and its cable.</source>
+        <translation>串口 %1 已断开。请检查适配器及其电缆。</translation>
+    </message>
+    <message>
+        <source>illegal function</source>
+        <translation>非法功能码</translation>
+    </message>
+    <message>
+        <source>illegal data address</source>
+        <translation>非法数据地址</translation>
+    </message>
+    <message>
+        <source>illegal data value</source>
+        <translation>非法数据值</translation>
+    </message>
+    <message>
+        <source>server device failure</source>
+        <translation>从站设备故障</translation>
+    </message>
+    <message>
+        <source>unknown exception</source>
+        <translation>未知异常</translation>
+    </message>
+    <message>
+        <source>Port %1 is not there. Plug in the adapter, or list the ports with: tlx3097-cli ports</source>
+        <translation>串口 %1 不存在。请插上适配器，或用 tlx3097-cli ports 列出串口。</translation>
+    </message>
+    <message>
+        <source>No permission to open %1. Join the dialout group: sudo usermod -aG dialout $USER, then log in again.</source>
+        <translation>没有权限打开 %1。请加入 dialout 组：sudo usermod -aG dialout $USER，然后重新登录。</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by another program. Close that program (the window tool, a terminal) and try again.</source>
+        <translation>串口 %1 正被其他程序占用。请关闭该程序（窗口工具、终端程序）后重试。</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be opened. Check the adapter, or list the ports with: tlx3097-cli ports</source>
+        <translation>无法打开串口 %1。请检查适配器，或用 tlx3097-cli ports 列出串口。</translation>
+    </message>
+    <message>
+        <source>Cannot write the log: %1. Check the disk and the file.</source>
+        <translation>无法写入记录：%1。请检查磁盘和文件。</translation>
+    </message>
+    <message>
+        <source>The port %1 went away; trying to open it again every second.</source>
+        <translation>串口 %1 已断开；每秒尝试重新打开一次。</translation>
+    </message>
+    <message>
+        <source>The port %1 is back; polling goes on.</source>
+        <translation>串口 %1 已恢复；继续循环读取。</translation>
+    </message>
+    <message>
+        <source>--interval must be a whole number of ms from %1 to %2.</source>
+        <translation>--interval 必须是 %1 到 %2 之间的整数毫秒。</translation>
+    </message>
+    <message>
+        <source>--count must be a whole number of polls, 1 or more.</source>
+        <translation>--count 必须是不小于 1 的整数。</translation>
+    </message>
+    <message>
+        <source>--duration must be a time such as 90, 90s, 15m or 2h (up to 30 days).</source>
+        <translation>--duration 必须是时间，例如 90、90s、15m 或 2h（最长 30 天）。</translation>
+    </message>
+    <message>
+        <source>Time between polls in ms, 50 to 60000 (default 1000).</source>
+        <translation>两次读取之间的间隔，单位毫秒，50 到 60000（默认 1000）。</translation>
+    </message>
+    <message>
+        <source>Stop after N polls of every station.</source>
+        <translation>每个站号读取 N 次后停止。</translation>
+    </message>
+    <message>
+        <source>Stop after this time: 90, 90s, 15m or 2h.</source>
+        <translation>经过这段时间后停止：90、90s、15m 或 2h。</translation>
+    </message>
+    <message>
+        <source>Append the rows to FILE (the header only when it is new or empty) instead of printing them.</source>
+        <translation>把数据行追加到 FILE（仅当文件为新文件或为空时写表头），而不是输出到屏幕。</translation>
+    </message>
+    <message>
+        <source>log takes no arguments: %1</source>
+        <translation>log 不接受参数：%1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for appending: %2.</source>
+        <translation>无法以追加方式打开 %1：%2。</translation>
+    </message>
+    <message>
+        <source>%1 polls: %2 ok, %3 time-outs, %4 CRC errors, %5 exceptions, %6 bad replies, %7 disconnected.</source>
+        <translation>共读取 %1 次：成功 %2，超时 %3，CRC 错误 %4，异常 %5，错误应答 %6，断开 %7。</translation>
+    </message>
+    <message>
+        <source>Exit codes: 0 success, 2 usage error (nothing was sent), 3 port error, 4 no answer, 5 bad reply (CRC, exception), 6 verification failed.</source>
+        <translation>退出码：0 成功，2 用法错误（未发送任何数据），3 串口错误，4 无应答，5 应答错误（CRC、异常），6 核对失败。</translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>显示本帮助。</translation>
+    </message>
+    <message>
+        <source>Show the version.</source>
+        <translation>显示版本。</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>命令：</translation>
+    </message>
+    <message>
+        <source>Run tlx3097-cli COMMAND --help for a command&apos;s options.</source>
+        <translation>运行 tlx3097-cli 命令 --help 查看该命令的选项。</translation>
+    </message>
+    <message>
+        <source>See: tlx3097-cli %1 --help</source>
+        <translation>参见：tlx3097-cli %1 --help</translation>
+    </message>
+    <message>
+        <source>Reads, logs and sets up TLX3097 temperature and humidity sensors over a serial line (Modbus RTU).</source>
+        <translation>通过串口（Modbus RTU）读取、记录和设置 TLX3097 温湿度传感器。</translation>
+    </message>
+    <message>
+        <source>One of the commands below.</source>
+        <translation>下列命令之一。</translation>
+    </message>
+    <message>
+        <source>See: tlx3097-cli --help</source>
+        <translation>参见：tlx3097-cli --help</translation>
+    </message>
+    <message>
+        <source>No command given. See: tlx3097-cli --help</source>
+        <translation>没有给出命令。参见：tlx3097-cli --help</translation>
+    </message>
+    <message>
+        <source>Unknown command %1. See: tlx3097-cli --help</source>
+        <translation>未知命令 %1。参见：tlx3097-cli --help</translation>
+    </message>
+    <message>
+        <source>%1 is not a value %2 can hold: give a number, for the offsets from -655.36 to 655.35.</source>
+        <translation>%1 不是 %2 可接受的值：请给出数字，偏移量为 -655.36 到 655.35。</translation>
+    </message>
+    <message>
+        <source>%1 is too large for %2: the largest value is 5.</source>
+        <translation>%1 对 %2 来说太大：最大值为 5。</translation>
+    </message>
+    <message>
+        <source>The station address does not fit a byte.</source>
+        <translation>站号超出一个字节的范围。</translation>
+    </message>
+    <message>
+        <source>Station %1 acknowledged %2 = %3 but holds %4. Write it again; if it stays, the sensor does not keep its calibration.</source>
+        <translation>站号 %1 已确认 %2 = %3，但实际保存的是 %4。请重新写入；如仍如此，说明传感器没有保存校正参数。</translation>
+    </message>
+    <message>
+        <source>Use: params, or params set NAME VALUE.</source>
+        <translation>用法：params，或 params set 名称 数值。</translation>
+    </message>
+    <message>
+        <source>Unknown parameter %1: use temperature-offset, humidity-offset, light-offset or light-scaling.</source>
+        <translation>未知参数 %1：请使用 temperature-offset、humidity-offset、light-offset 或 light-scaling。</translation>
+    </message>
+    <message>
+        <source>no permission: join the dialout group (sudo usermod -aG dialout $USER, then log in again)</source>
+        <translation>没有权限：请加入 dialout 组（sudo usermod -aG dialout $USER，然后重新登录）</translation>
+    </message>
+    <message>
+        <source>in use by another program</source>
+        <translation>正被其他程序占用</translation>
+    </message>
+    <message>
+        <source>can be opened</source>
+        <translation>可以打开</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>无法打开</translation>
+    </message>
+    <message>
+        <source>ports takes no arguments: %1</source>
+        <translation>ports 不接受参数：%1</translation>
+    </message>
+    <message>
+        <source>No serial device found. Plug in the USB adapter and try again.</source>
+        <translation>没有找到串口设备。请插上 USB 适配器后重试。</translation>
+    </message>
+</context>
 </TS>
