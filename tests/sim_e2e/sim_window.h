@@ -1,8 +1,8 @@
 #pragma once
 
-#include "peers/scoped_process.h"
 #include "serial/qt_comm_control.h"
 #include "support/recording_message_boxes.h"
+#include "support/sim_sensor.h"
 #include "support/widget_text.h"
 #include "ui/frm_main.h"
 
@@ -17,9 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
 namespace tlx::test {
 
@@ -46,35 +44,6 @@ inline void runEventLoop(int milliseconds) {
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// tlx3097-sim behind a link; stopped (SIGTERM, then SIGKILL) however the test ends.
-class SimSensor {
-public:
-    bool start(const QString& link, const QStringList& options) {
-        process_ = std::make_unique<ScopedProcess>();
-        // Should the test itself die (a crash, a time-out kill), the sensor goes with it.
-        process_->process().setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        if (!process_->start(QStringLiteral(TLX_SIM_PATH),
-                             options + QStringList{QStringLiteral("--link"), link}))
-            return false;
-        // The simulator makes the link before it prints its device.
-        return !process_->readLine().isEmpty() && QFileInfo::exists(link);
-    }
-
-    // As when the adapter is pulled: SIGKILL, the line hangs up, a stale link stays behind.
-    void vanish() {
-        if (!process_)
-            return;
-        process_->process().kill();
-        process_->process().waitForFinished(3000);
-        process_.reset();
-    }
-
-    bool running() const { return process_ && process_->process().state() == QProcess::Running; }
-
-private:
-    std::unique_ptr<ScopedProcess> process_;
-};
 
 // The real window over the real serial port, the simulated sensor as COM1 at 9600 baud in a
 // program folder of its own.
