@@ -1,0 +1,273 @@
+#include "support/sim_sensor.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// The simulated sensor's readings: 21.50 °C, 40.00 %Rh.
+const QStringList Readings{"--temperature", "21.5", "--humidity", "40"};
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& arguments, const QString& locale = QStringLiteral("C")) {
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", locale);
+    env.remove("LANGUAGE");
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(TLX_CLI_PATH), arguments);
+    if (!cli.waitForFinished(20000))
+        return {};
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            QString::fromUtf8(cli.readAllStandardOutput()),
+            QString::fromUtf8(cli.readAllStandardError())};
+}
+
+QStringList readLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// User and system CPU time of a process so far, in ms.
+qint64 cpuMs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+const QRegularExpression Row(QStringLiteral(
+    R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,\d+,(-?\d+\.\d\d)?,(\d+\.\d\d)?,)"
+    R"((ok|timeout|crc|exception|badreply|disconnected)$)"));
+
+} // namespace
+
+// The program as a user runs it, against the simulated sensor on a pseudo-terminal.
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        link_ = dir_->filePath("com1");
+    }
+
+    void badInputIsRefusedBeforeAnythingIsSent_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("says");
+        // The port does not exist: a refusal that came later would be a port error.
+        QTest::newRow("interval below 50") << QStringList{"log", "--interval", "49"} << "C"
+                                           << "--interval must be";
+        QTest::newRow("station 0") << QStringList{"read", "--address", "0"} << "C"
+                                   << "--address";
+        QTest::newRow("a list for read") << QStringList{"read", "--address", "1,2"} << "C"
+                                         << "one station";
+        QTest::newRow("baud rate") << QStringList{"read", "--baud", "fast"} << "C"
+                                   << "--baud";
+        QTest::newRow("unknown option") << QStringList{"read", "--colour"} << "C"
+                                        << "colour";
+        QTest::newRow("value not a number")
+            << QStringList{"params", "set", "temperature-offset", "abc"} << "C"
+            << "abc";
+        QTest::newRow("value no word holds")
+            << QStringList{"params", "set", "humidity-offset", "700"} << "C"
+            << "700";
+        QTest::newRow("light scaling above 5")
+            << QStringList{"params", "set", "light-scaling", "5.0001"} << "C"
+            << "largest value is 5";
+        QTest::newRow("light scaling above 5, in Chinese")
+            << QStringList{"params", "set", "light-scaling", "5.0001"} << "zh_CN.UTF-8"
+            << "最大值为 5";
+        QTest::newRow("unknown parameter") << QStringList{"params", "set", "offset", "1"} << "C"
+                                           << "Unknown parameter";
+        QTest::newRow("new address 36") << QStringList{"address", "set", "36", "--from", "1"} << "C"
+                                        << "1 to 35";
+        QTest::newRow("new address 0") << QStringList{"address", "set", "0", "--from", "1"} << "C"
+                                       << "1 to 35";
+    }
+
+    void badInputIsRefusedBeforeAnythingIsSent() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, locale);
+        QFETCH(QString, says);
+        const Run run = runCli(arguments + QStringList{"--port", dir_->filePath("none")}, locale);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void readReportsOnlyWholeCheckedReplies_data() {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("clean") << QStringList{} << QStringList{} << 0 << "";
+        QTest::newRow("one byte at a time") << QStringList{"--split"} << QStringList{} << 0 << "";
+        QTest::newRow("noise") << QStringList{"--noise-every", "5"} << QStringList{} << 0 << "";
+        QTest::newRow("every reply corrupted")
+            << QStringList{"--corrupt", "100"} << QStringList{} << 5 << "CRC";
+        QTest::newRow("every reply dropped")
+            << QStringList{"--drop", "100"} << QStringList{} << 4 << "3 attempts";
+        QTest::newRow("late past the time-out")
+            << QStringList{"--late", "100", "--late-ms", "400"}
+            << QStringList{"--timeout", "100", "--retries", "0"} << 4 << "1 attempts";
+        QTest::newRow("no sensor at station 2")
+            << QStringList{} << QStringList{"--address", "2", "--retries", "1"} << 4 << "station 2";
+    }
+
+    void readReportsOnlyWholeCheckedReplies() {
+        QFETCH(QStringList, fault);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QVERIFY(sensor_.start(link_, Readings + fault));
+        const Run run = runCli(QStringList{"read", "--port", link_} + options);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(run.out, "temperature 21.50 °C\nhumidity 40.00 %RH\nilluminance 100\n");
+            return;
+        }
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    }
+
+    void writeIsReadBack_data() {
+        QTest::addColumn<QStringList>("sensor");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("sensor keeps the value") << QStringList{} << 0;
+        QTest::newRow("sensor forgets the value") << QStringList{"--forget-writes"} << 6;
+    }
+
+    void writeIsReadBack() {
+        QFETCH(QStringList, sensor);
+        QFETCH(int, exitCode);
+        QVERIFY(sensor_.start(link_, sensor));
+        const Run run = runCli({"params", "set", "temperature-offset", "-1.5", "--port", link_});
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0)
+            QCOMPARE(run.out, "temperature-offset -1.5\n");
+        else
+            QVERIFY2(run.err.contains("holds 0.00"), qPrintable(run.err));
+    }
+
+    void addressChangeIsVerifiedAtTheNewAddress() {
+        QVERIFY(sensor_.start(link_, {}));
+        const Run change = runCli({"address", "set", "7", "--from", "1", "--port", link_});
+        QCOMPARE(change.exitCode, 0);
+        QCOMPARE(change.out, "address 1 -> 7, acknowledged by: old, answers at 7\n");
+        const Run read = runCli({"address", "--json", "--port", link_});
+        QCOMPARE(read.out, "{\"address\":7}\n");
+        QCOMPARE(runCli({"read", "--address", "7", "--port", link_}).exitCode, 0);
+        // Station 1 is gone; a second change from it finds nobody there.
+        QCOMPARE(runCli({"address", "set", "3", "--from", "1", "--port", link_, "--timeout", "50"})
+                     .exitCode,
+                 4);
+    }
+
+    // Rows for several stations in turn, appended to a file whose header is written once.
+    void logAppendsRowsForEachStation() {
+        QVERIFY(sensor_.start(link_, Readings));
+        const QString file = dir_->filePath("log.csv");
+        const QStringList options{"log",     "--port",    link_,        "--address", "1,2",
+                                  "--count", "2",         "--interval", "50",        "--output",
+                                  file,      "--timeout", "50",         "--retries", "0"};
+        QCOMPARE(runCli(options).exitCode, 0);
+        const Run second = runCli(options);
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(second.err.contains("4 polls: 2 ok, 2 time-outs"), qPrintable(second.err));
+        const QStringList lines = readLines(file);
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.first(), "time,station,temperature,humidity,status");
+        for (int i = 1; i < lines.size(); ++i) {
+            QVERIFY2(Row.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+            QVERIFY(lines[i].endsWith(i % 2 ? ",1,21.50,40.00,ok" : ",2,,,timeout"));
+        }
+    }
+
+    // The adapter is pulled while logging: a disconnected row, a quiet wait without spinning,
+    // and polling again once it is back; nothing measured is lost.
+    void logSurvivesTheLineVanishing() {
+        QVERIFY(sensor_.start(link_, Readings));
+        const QString file = dir_->filePath("log.csv");
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C");
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(TLX_CLI_PATH),
+                  {"log", "--port", link_, "--interval", "50", "--output", file});
+        QVERIFY(cli.waitForStarted());
+        QVERIFY(waitFor([&] { return readLines(file).size() > 5; }, 5000));
+
+        sensor_.vanish();
+        QVERIFY(waitFor([&] { return readLines(file).join('\n').contains("disconnected"); }, 3000));
+        const qint64 cpuBefore = cpuMs(cli.processId());
+        QTest::qWait(1500);
+        const qint64 cpuDuring = cpuMs(cli.processId()) - cpuBefore;
+        QVERIFY2(cpuDuring < 300, qPrintable(QString::number(cpuDuring)));
+
+        QVERIFY(sensor_.start(link_, Readings));
+        QVERIFY(waitFor(
+            [&] {
+                const QStringList lines = readLines(file);
+                const qsizetype lost =
+                    lines.indexOf(QRegularExpression(QStringLiteral(".*disconnected$")));
+                return lost > 0 && lines.size() > lost + 3;
+            },
+            5000));
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(5000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
+
+        const QStringList lines = readLines(file);
+        QCOMPARE(lines.first(), "time,station,temperature,humidity,status");
+        QCOMPARE(lines.count("time,station,temperature,humidity,status"), 1);
+        int disconnected = 0;
+        for (const QString& line : lines.mid(1)) {
+            QVERIFY2(Row.match(line).hasMatch(), qPrintable(line));
+            disconnected += line.endsWith(",disconnected");
+        }
+        QCOMPARE(disconnected, 1);
+        QVERIFY(lines.last().endsWith(",1,21.50,40.00,ok"));
+        const QString summary = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(summary.contains(QStringLiteral("%1 polls:").arg(lines.size() - 1)),
+                 qPrintable(summary));
+    }
+
+    void cleanup() { sensor_.vanish(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString link_;
+    tlx::test::SimSensor sensor_;
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
