@@ -1,6 +1,7 @@
 /* libmodbus as the master of the simulated sensor: COUNT reads of 3 registers from station 1,
  * back to back, timed from the call to its return; prints "key value" lines like the window
- * bench. */
+ * bench. With PAUSE_US, each read waits that long after the one before (untimed), as the strict
+ * master waits for the line's frame gap; its figures are then named libmodbus_paused. */
 #include <modbus.h>
 
 #include <errno.h>
@@ -8,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 /* Same warm-up as the window bench: the first reads are not counted. */
 enum { WarmUpReads = 10 };
@@ -35,11 +37,13 @@ static double percentile(const double* sorted, int n, double p) {
 }
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s DEVICE COUNT\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: %s DEVICE COUNT [PAUSE_US]\n", argv[0]);
         return 2;
     }
     const int count = atoi(argv[2]);
+    const int pause_us = argc == 4 ? atoi(argv[3]) : 0;
+    const char* name = pause_us > 0 ? "libmodbus_paused" : "libmodbus";
     modbus_t* ctx = modbus_new_rtu(argv[1], 9600, 'N', 8, 1);
     if (ctx == NULL || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "%s: %s\n", argv[1], modbus_strerror(errno));
@@ -54,6 +58,8 @@ int main(int argc, char* argv[]) {
     uint16_t registers[3];
     const double cpu_start = clock_us(CLOCK_PROCESS_CPUTIME_ID);
     for (int i = 0; i < count + WarmUpReads; ++i) {
+        if (pause_us > 0)
+            usleep((useconds_t)pause_us);
         const double start = clock_us(CLOCK_MONOTONIC);
         const int rc = modbus_read_registers(ctx, 0, 3, registers);
         const double elapsed = clock_us(CLOCK_MONOTONIC) - start;
@@ -67,12 +73,12 @@ int main(int argc, char* argv[]) {
     modbus_free(ctx);
 
     qsort(micros, (size_t)measured, sizeof(double), by_value);
-    printf("libmodbus.count %d\n", measured);
-    printf("libmodbus.lost %d\n", failed);
-    printf("libmodbus.median_us %.1f\n", percentile(micros, measured, 50));
-    printf("libmodbus.p99_us %.1f\n", percentile(micros, measured, 99));
-    printf("libmodbus.cpu_us_per_trip %.1f\n", cpu / (count + WarmUpReads));
-    printf("libmodbus.shown %.2f\n", (double)(int16_t)registers[0] / 100.0);
+    printf("%s.count %d\n", name, measured);
+    printf("%s.lost %d\n", name, failed);
+    printf("%s.median_us %.1f\n", name, percentile(micros, measured, 50));
+    printf("%s.p99_us %.1f\n", name, percentile(micros, measured, 99));
+    printf("%s.cpu_us_per_trip %.1f\n", name, cpu / (count + WarmUpReads));
+    printf("%s.shown %.2f\n", name, (double)(int16_t)registers[0] / 100.0);
     free(micros);
     return 0;
 }

@@ -71,8 +71,13 @@ void RtuMaster::send() {
     ++counters_.attempts;
     noteLineActivity(Clock::now() + characterTime(settings_.baud) * frame.size());
     responseTimer_.start(responseTimeout(request_));
-    if (port_.write(frame) != frame.size())
+    if (port_.write(frame) != frame.size()) {
         finish(Status::PortLost);
+        return;
+    }
+    // Hands the frame to the driver now rather than on the event loop's next pass; a zero
+    // deadline never blocks.
+    port_.waitForBytesWritten(0);
 }
 
 void RtuMaster::dropStaleBytes() {
@@ -90,7 +95,8 @@ void RtuMaster::onReadyRead() {
     const QByteArray bytes = port_.readAll();
     if (bytes.isEmpty())
         return;
-    noteLineActivity(Clock::now());
+    // Bytes heard are the line's real state: the request's projected wire time is over.
+    lineBusyUntil_ = Clock::now();
     if (state_ == State::Quieting) {
         // Noise while the line should be quiet: the gap starts again after it.
         gapTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud)));

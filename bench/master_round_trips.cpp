@@ -1,0 +1,84 @@
+// The strict master alone, in-process: COUNT reads of 3 registers from station 1, each timed
+// from submit() to finished(). The next read starts once the line's frame gap has passed, so
+// the gap is not part of what is timed. Prints "key value" lines like the other benches.
+#include "exchange/protocol.h"
+#include "modbus/line_open.h"
+#include "modbus/line_timing.h"
+#include "modbus/reply_match.h"
+#include "modbus/rtu_master.h"
+#include "process_stats.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace tlx;
+
+namespace {
+
+// Same warm-up as the other benches: the first reads are not counted.
+constexpr int WarmUpReads = 10;
+constexpr int Baud = 9600;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s DEVICE COUNT\n", argv[0]);
+        return 2;
+    }
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+    QSerialPort port;
+    if (modbus::openLine(port, QString::fromLocal8Bit(argv[1]), Baud) !=
+        modbus::OpenFailure::None) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(port.errorString()));
+        return 1;
+    }
+    // Generous, as for libmodbus: a slow reply is measured, not lost.
+    modbus::RtuMaster master(port, {Baud, std::chrono::milliseconds(1000), 0});
+    const Body request{1, protocol::ReadHoldingRegisters, 0, protocol::Temperature,
+                       0, protocol::ReadingCount};
+    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
+                     std::chrono::milliseconds(1);
+
+    std::vector<double> micros;
+    int done = 0;
+    int lost = 0;
+    quint16 temperature = 0;
+    QElapsedTimer clock;
+    auto next = [&] {
+        clock.start();
+        master.submit(request);
+    };
+    QObject::connect(&master, &modbus::RtuMaster::finished, &app,
+                     [&](const modbus::Outcome& outcome) {
+                         const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e3;
+                         if (outcome.status != modbus::Status::Ok)
+                             ++lost;
+                         else if (done >= WarmUpReads)
+                             micros.push_back(elapsed);
+                         if (outcome.status == modbus::Status::Ok)
+                             temperature = modbus::registerWords(outcome.reply).value(0);
+                         if (++done < count + WarmUpReads)
+                             QTimer::singleShot(gap, &app, next);
+                         else
+                             app.quit();
+                     });
+    const double cpuStart = bench::cpuSeconds();
+    next();
+    app.exec();
+    const double cpu = bench::cpuSeconds() - cpuStart;
+
+    std::printf("master.count %zu\n", micros.size());
+    std::printf("master.lost %d\n", lost);
+    std::printf("master.median_us %.1f\n", bench::percentile(micros, 50));
+    std::printf("master.p99_us %.1f\n", bench::percentile(micros, 99));
+    std::printf("master.cpu_us_per_trip %.1f\n", cpu * 1e6 / (count + WarmUpReads));
+    std::printf("master.shown %.2f\n", static_cast<qint16>(temperature) / 100.0);
+    return 0;
+}
