@@ -21,7 +21,10 @@ QString registerText(int reg, quint16 v, const QString& sep) {
 }
 
 QString parameterText(int paraIndex, quint16 v, const QString& sep) {
-    return registerText(protocol::FirstParameter + paraIndex, v, sep);
+    // Any row but the light scaling's reads as an offset, one past the block included.
+    if (protocol::FirstParameter + paraIndex == protocol::LightScaling)
+        return fourDecimals(v, sep);
+    return signedRuleText(v, sep);
 }
 
 } // namespace tlx
