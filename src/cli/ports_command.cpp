@@ -3,7 +3,6 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/line_session.h"
 #include "modbus/line_open.h"
 #include "serial/port_map.h"
 

@@ -4,8 +4,6 @@
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 
-#include <algorithm>
-
 namespace tlx::modbus {
 namespace {
 
@@ -47,7 +45,6 @@ void RtuMaster::startAttempt() {
     ++attempt_;
     received_.clear();
     state_ = State::Quieting;
-    dropStaleBytes();
     const auto readyAt = lineBusyUntil_ + frameGap(settings_.baud);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(readyAt - Clock::now());
     if (wait.count() <= 0) {
@@ -69,7 +66,8 @@ void RtuMaster::send() {
     const QByteArray frame = toBytes(sealFrame(request_));
     state_ = State::Waiting;
     ++counters_.attempts;
-    noteLineActivity(Clock::now() + characterTime(settings_.baud) * frame.size());
+    // The request keeps the line busy for its wire time; a reply heard earlier ends that.
+    lineBusyUntil_ = Clock::now() + characterTime(settings_.baud) * frame.size();
     responseTimer_.start(responseTimeout(request_));
     if (port_.write(frame) != frame.size()) {
         finish(Status::PortLost);
@@ -87,15 +85,10 @@ void RtuMaster::dropStaleBytes() {
     port_.readAll();
 }
 
-void RtuMaster::noteLineActivity(Clock::time_point until) {
-    lineBusyUntil_ = std::max(lineBusyUntil_, until);
-}
-
 void RtuMaster::onReadyRead() {
     const QByteArray bytes = port_.readAll();
     if (bytes.isEmpty())
         return;
-    // Bytes heard are the line's real state: the request's projected wire time is over.
     lineBusyUntil_ = Clock::now();
     if (state_ == State::Quieting) {
         // Noise while the line should be quiet: the gap starts again after it.

@@ -75,7 +75,6 @@ private:
     void failAttempt(Status status);
     void finish(Status status, const QByteArray& reply = {}, quint8 exceptionCode = 0);
     void dropStaleBytes();
-    void noteLineActivity(Clock::time_point until);
 
     QSerialPort& port_;
     MasterSettings settings_;
