@@ -128,7 +128,7 @@ private:
     }
 
     void pollStation() {
-        rowTime_ = QDateTime::currentDateTime();
+        rowTime_ = QDateTime::currentDateTimeUtc();
         const int station = session_.options().stations[index_];
         if (!session_.master().submit(
                 registerRead(station, protocol::Temperature, protocol::ReadingCount)))
@@ -201,7 +201,7 @@ private:
             return;
         if (inRound_)
             return; // the running transaction reports it with its row
-        rowTime_ = QDateTime::currentDateTime();
+        rowTime_ = QDateTime::currentDateTimeUtc();
         writeRow(session_.options().stations[0], {modbus::Status::PortLost, {}, 0, 0});
         if (!done_)
             enterDisconnected();
@@ -319,6 +319,10 @@ void addLogOptions(QCommandLineParser& parser) {
 int runLog(const CommandContext& context) {
     if (!context.arguments.isEmpty()) {
         printMessage(Cli::tr("log takes no arguments: %1").arg(context.arguments.first()));
+        return UsageError;
+    }
+    if (context.line.json) {
+        printMessage(Cli::tr("log writes CSV; --json is for ports, read, params and address."));
         return UsageError;
     }
     const auto plan = readPlan(context.parser);

@@ -4,6 +4,13 @@
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 namespace tlx::modbus {
 namespace {
 
@@ -69,20 +76,40 @@ void RtuMaster::send() {
     // The request keeps the line busy for its wire time; a reply heard earlier ends that.
     lineBusyUntil_ = Clock::now() + characterTime(settings_.baud) * frame.size();
     responseTimer_.start(responseTimeout(request_));
-    if (port_.write(frame) != frame.size()) {
+    if (!writeFrame(frame))
         finish(Status::PortLost);
-        return;
+}
+
+bool RtuMaster::writeFrame(const QByteArray& frame) {
+    qsizetype done = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver when nothing waits in the port's own buffer: its write path would
+    // send on the event loop's next pass and wake the loop twice more for each request.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n =
+            ::write(port_.handle(), frame.constData(), static_cast<size_t>(frame.size()));
+        if (n == frame.size())
+            return true;
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        done = n > 0 ? n : 0;
     }
-    // Hands the frame to the driver now rather than on the event loop's next pass; a zero
-    // deadline never blocks.
-    port_.waitForBytesWritten(0);
+#endif
+    return port_.write(frame.mid(done)) == frame.size() - done;
 }
 
 void RtuMaster::dropStaleBytes() {
     if (!port_.isOpen())
         return;
-    port_.clear(QSerialPort::Input);
     port_.readAll();
+#ifdef Q_OS_UNIX
+    // tcflush waits for the line discipline's worker (a third of a millisecond on a pty): only
+    // when the driver holds bytes to drop.
+    int waiting = 0;
+    if (::ioctl(port_.handle(), FIONREAD, &waiting) == 0 && waiting == 0)
+        return;
+#endif
+    port_.clear(QSerialPort::Input);
 }
 
 void RtuMaster::onReadyRead() {
@@ -166,12 +193,26 @@ void RtuMaster::finish(Status status, const QByteArray& reply, quint8 exceptionC
 void RtuMaster::onErrorOccurred(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
+    if (error == QSerialPort::ReadError && lineStillThere()) {
+        // A read that found the bytes already dropped; the line itself is fine.
+        port_.clearError();
+        return;
+    }
     // A vanished pty peer repeats ReadError forever while the port stays open.
     if (port_.isOpen())
         port_.close();
     if (busy())
         finish(Status::PortLost);
     emit portLost();
+}
+
+bool RtuMaster::lineStillThere() const {
+#ifdef Q_OS_UNIX
+    pollfd line{port_.handle(), POLLIN, 0};
+    return ::poll(&line, 1, 0) >= 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+#else
+    return false;
+#endif
 }
 
 } // namespace tlx::modbus

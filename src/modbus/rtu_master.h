@@ -68,6 +68,7 @@ private:
 
     void startAttempt();
     void send();
+    bool writeFrame(const QByteArray& frame);
     void onReadyRead();
     void onResponseTimeout();
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -75,6 +76,7 @@ private:
     void failAttempt(Status status);
     void finish(Status status, const QByteArray& reply = {}, quint8 exceptionCode = 0);
     void dropStaleBytes();
+    bool lineStillThere() const;
 
     QSerialPort& port_;
     MasterSettings settings_;

@@ -299,5 +299,9 @@
         <source>No serial device found. Plug in the USB adapter and try again.</source>
         <translation>没有找到串口设备。请插上 USB 适配器后重试。</translation>
     </message>
+    <message>
+        <source>log writes CSV; --json is for ports, read, params and address.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,80 @@
+#include "cli/port_argument.h"
+#include "cli/station_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tlx::cli;
+
+class TestCliArguments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stationLists_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("stations"); // empty: refused
+        QTest::newRow("one") << "1" << QList<int>{1};
+        QTest::newRow("list and range") << "1,2,5-8" << QList<int>{1, 2, 5, 6, 7, 8};
+        QTest::newRow("blanks around parts") << " 3 , 4 " << QList<int>{3, 4};
+        QTest::newRow("highest") << "247" << QList<int>{247};
+        QTest::newRow("zero") << "0" << QList<int>{};
+        QTest::newRow("past the highest") << "248" << QList<int>{};
+        QTest::newRow("backwards range") << "8-5" << QList<int>{};
+        QTest::newRow("repeated") << "1,2-3,3" << QList<int>{};
+        QTest::newRow("empty part") << "1,,2" << QList<int>{};
+        QTest::newRow("negative") << "-1" << QList<int>{};
+        QTest::newRow("hex") << "0x10" << QList<int>{};
+        QTest::newRow("whole bus") << "1-247" << [] {
+            QList<int> all;
+            for (int s = 1; s <= 247; ++s)
+                all.append(s);
+            return all;
+        }();
+    }
+
+    void stationLists() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, stations);
+        const auto parsed = parseStationList(text);
+        QCOMPARE(parsed.value_or(QList<int>{}), stations);
+    }
+
+    // COMn goes through the window's device map, ports/comN beside the program first; a bare
+    // name stays inside the device folders.
+    void portArguments_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("device"); // "<dir>" stands for the program folder
+        QTest::newRow("COM1 linked beside the program") << "COM1"
+                                                        << "<dir>/ports/com1";
+        QTest::newRow("com3 from the table") << "com3"
+                                             << "/dev/ttyUSB2";
+        QTest::newRow("COM13") << "COM13"
+                               << "/dev/ttyS0";
+        QTest::newRow("COM17 has no device") << "COM17"
+                                             << "";
+        QTest::newRow("a path as given") << "/dev/ttyACM0"
+                                         << "/dev/ttyACM0";
+        QTest::newRow("a bare name") << "ttyUSB0"
+                                     << "/dev/ttyUSB0";
+        QTest::newRow("dot dot") << ".."
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void portArguments() {
+        QFETCH(QString, value);
+        QFETCH(QString, device);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("ports"));
+        QFile link(dir.filePath("ports/com1"));
+        QVERIFY(link.open(QIODevice::WriteOnly));
+        device.replace("<dir>", dir.path());
+        QCOMPARE(resolvePortArgument(value, dir.path()), device);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliArguments)
+#include "test_cli_arguments.moc"
