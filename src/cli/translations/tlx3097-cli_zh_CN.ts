@@ -301,7 +301,7 @@
     </message>
     <message>
         <source>log writes CSV; --json is for ports, read, params and address.</source>
-        <translation type="unfinished"></translation>
+        <translation>log 输出 CSV；--json 只用于 ports、read、params 和 address。</translation>
     </message>
 </context>
 </TS>
