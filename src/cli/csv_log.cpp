@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace tlx::cli {
 
@@ -29,7 +30,10 @@ QString LocalTimeStamp::format(const QDateTime& utc) {
 
 bool CsvLog::open(const QString& path) {
     if (path.isEmpty()) {
-        if (!file_.open(stdout, QIODevice::WriteOnly | QIODevice::Append))
+        // The descriptor itself: whatever stdout is (a pipe, a file opened by the shell), each
+        // row is one write to it.
+        if (!file_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                        QFileDevice::DontCloseHandle))
             return false;
     } else {
         file_.setFileName(path);

@@ -24,7 +24,8 @@ constexpr int ShortestIntervalMs = 50;
 constexpr int LongestIntervalMs = 60000;
 constexpr int DefaultIntervalMs = 1000;
 constexpr int ReopenEveryMs = 1000;
-constexpr qint64 LongestDurationS = 30LL * 24 * 3600;
+// A single-shot timer counts milliseconds in an int: at most 24.8 days.
+constexpr qint64 LongestDurationS = 24LL * 24 * 3600;
 
 struct LogPlan {
     int intervalMs = DefaultIntervalMs;
@@ -97,7 +98,8 @@ public:
 
     int run() {
         if (plan_.durationMs)
-            QTimer::singleShot(*plan_.durationMs, &loop_, [this] { stop(); });
+            QTimer::singleShot(std::chrono::milliseconds(*plan_.durationMs), &loop_,
+                               [this] { stop(); });
         pollTimer_.start();
         startRound();
         if (!done_)
@@ -290,7 +292,7 @@ std::optional<LogPlan> readPlan(const QCommandLineParser& parser) {
         const auto ms = durationMs(parser.value(QStringLiteral("duration")));
         if (!ms) {
             printMessage(Cli::tr("--duration must be a time such as 90, 90s, 15m or 2h (up to "
-                                 "30 days)."));
+                                 "24 days)."));
             return std::nullopt;
         }
         plan.durationMs = *ms;

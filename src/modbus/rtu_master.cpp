@@ -26,7 +26,7 @@ RtuMaster::RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject*
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&gapTimer_, &QTimer::timeout, this, &RtuMaster::send);
-    connect(&responseTimer_, &QTimer::timeout, this, &RtuMaster::onResponseTimeout);
+    connect(&responseTimer_, &QTimer::timeout, this, [this] { judge(true); });
     connect(&silenceTimer_, &QTimer::timeout, this, [this] { judge(true); });
     connect(&port_, &QSerialPort::readyRead, this, &RtuMaster::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &RtuMaster::onErrorOccurred);
@@ -75,7 +75,9 @@ void RtuMaster::send() {
     ++counters_.attempts;
     // The request keeps the line busy for its wire time; a reply heard earlier ends that.
     lineBusyUntil_ = Clock::now() + characterTime(settings_.baud) * frame.size();
-    responseTimer_.start(responseTimeout(request_));
+    const auto timeout = responseTimeout(request_);
+    deadline_ = Clock::now() + timeout;
+    responseTimer_.start(timeout);
     if (!writeFrame(frame))
         finish(Status::PortLost);
 }
@@ -134,19 +136,30 @@ void RtuMaster::judge(bool lineSilent) {
     if (state_ != State::Waiting)
         return;
     const ReplyMatch match = matchReply(request_, received_);
+    // What is read after the deadline came too late, however whole: it may be the answer to an
+    // earlier request.
+    const bool late = Clock::now() >= deadline_;
     switch (match.kind) {
     case ReplyKind::Reply:
-        finish(Status::Ok, match.frame);
+        if (late)
+            failAttempt(Status::NoAnswer);
+        else
+            finish(Status::Ok, match.frame);
         return;
     case ReplyKind::Exception:
-        finish(Status::Exception, match.frame, match.exceptionCode);
+        if (late)
+            failAttempt(Status::NoAnswer);
+        else
+            finish(Status::Exception, match.frame, match.exceptionCode);
         return;
     case ReplyKind::Incomplete:
+        if (late)
+            failAttempt(Status::NoAnswer);
         return;
     case ReplyKind::BadCrc:
     case ReplyKind::Foreign:
         // More bytes may still complete a reply behind noise; judge once the line falls silent.
-        if (!lineSilent) {
+        if (!lineSilent && !late) {
             silenceTimer_.start(
                 std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud)));
             return;
@@ -156,24 +169,17 @@ void RtuMaster::judge(bool lineSilent) {
     }
 }
 
-void RtuMaster::onResponseTimeout() {
-    if (state_ != State::Waiting)
-        return;
-    const ReplyKind kind = matchReply(request_, received_).kind;
-    if (kind == ReplyKind::BadCrc || kind == ReplyKind::Foreign) {
-        judge(true);
-        return;
-    }
-    failAttempt(Status::NoAnswer);
-}
-
 void RtuMaster::failAttempt(Status status) {
     responseTimer_.stop();
     silenceTimer_.stop();
-    if (status == Status::NoAnswer)
+    if (status == Status::NoAnswer) {
         ++counters_.timeouts;
-    else if (status == Status::BadCrc)
+        // A reply may still be on its way: the line is held as long again, so that it is
+        // dropped rather than taken for the next request's.
+        lineBusyUntil_ = Clock::now() + responseTimeout(request_);
+    } else if (status == Status::BadCrc) {
         ++counters_.crcErrors;
+    }
     const bool retried = status == Status::NoAnswer || status == Status::BadCrc;
     if (retried && attempt_ <= settings_.retries) {
         startAttempt();

@@ -70,7 +70,6 @@ private:
     void send();
     bool writeFrame(const QByteArray& frame);
     void onReadyRead();
-    void onResponseTimeout();
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void judge(bool lineSilent);
     void failAttempt(Status status);
@@ -87,6 +86,8 @@ private:
     Counters counters_;
     // The line is busy until this moment, then must stay silent for the frame gap.
     Clock::time_point lineBusyUntil_{};
+    // The moment the running attempt's reply must be whole.
+    Clock::time_point deadline_{};
     QTimer gapTimer_;
     QTimer responseTimer_;
     QTimer silenceTimer_;

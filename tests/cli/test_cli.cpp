@@ -211,6 +211,17 @@ private slots:
         }
     }
 
+    void logToStandardOutput() {
+        QVERIFY(sensor_.start(link_, Readings));
+        const Run run = runCli({"log", "--port", link_, "--count", "2", "--interval", "50"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.first(), "time,station,temperature,humidity,status");
+        QVERIFY2(Row.match(lines.last()).hasMatch(), qPrintable(lines.last()));
+        QVERIFY(run.err.contains("2 polls: 2 ok"));
+    }
+
     // The adapter is pulled while logging: a disconnected row, a quiet wait without spinning,
     // and polling again once it is back; nothing measured is lost.
     void logSurvivesTheLineVanishing() {

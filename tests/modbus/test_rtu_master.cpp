@@ -12,10 +12,13 @@
 using namespace tlx;
 using namespace tlx::modbus;
 
+enum class Readings { All, Some, None };
+Q_DECLARE_METATYPE(Readings)
+
 namespace {
 
 // The simulated sensor's readings: 21.50 °C, 40.00 %Rh, 321 lx.
-const QStringList Readings{"--temperature", "21.5", "--humidity", "40", "--illuminance", "321"};
+const QStringList SensorValues{"--temperature", "21.5", "--humidity", "40", "--illuminance", "321"};
 const QList<quint16> ReadingWords{2150, 4000, 321};
 constexpr Body ReadReadings{1, protocol::ReadHoldingRegisters, 0, protocol::Temperature,
                             0, protocol::ReadingCount};
@@ -28,7 +31,7 @@ struct SimLine {
 
     bool start(const QStringList& options) {
         const QString link = dir.filePath("com1");
-        return sensor.start(link, Readings + options) &&
+        return sensor.start(link, SensorValues + options) &&
                openLine(port, link, 9600) == OpenFailure::None;
     }
 };
@@ -54,49 +57,57 @@ private slots:
     // and every attempt that did not end its transaction is counted as a time-out or bad CRC.
     void faultyLineNeverGivesAWrongReading_data() {
         QTest::addColumn<QStringList>("fault");
-        QTest::addColumn<bool>("allReadings");
-        QTest::newRow("clean") << QStringList{} << true;
-        QTest::newRow("30% corrupted") << QStringList{"--corrupt", "30"} << false;
-        QTest::newRow("30% dropped") << QStringList{"--drop", "30"} << false;
+        QTest::addColumn<Readings>("readings");
+        QTest::newRow("clean") << QStringList{} << Readings::All;
+        QTest::newRow("30% corrupted") << QStringList{"--corrupt", "30"} << Readings::Some;
+        QTest::newRow("30% dropped") << QStringList{"--drop", "30"} << Readings::Some;
         QTest::newRow("30% late by 300 ms")
-            << QStringList{"--late", "30", "--late-ms", "300"} << false;
-        QTest::newRow("one byte at a time") << QStringList{"--split"} << true;
-        QTest::newRow("noise every 7 ms") << QStringList{"--noise-every", "7"} << true;
+            << QStringList{"--late", "30", "--late-ms", "300"} << Readings::Some;
+        // Each reply comes after its time-out (122 ms) but well within the hold that follows it.
+        QTest::newRow("every reply late by 160 ms")
+            << QStringList{"--late", "100", "--late-ms", "160"} << Readings::None;
+        QTest::newRow("one byte at a time") << QStringList{"--split"} << Readings::All;
+        QTest::newRow("noise every 7 ms") << QStringList{"--noise-every", "7"} << Readings::All;
     }
 
     void faultyLineNeverGivesAWrongReading() {
         QFETCH(QStringList, fault);
-        QFETCH(bool, allReadings);
+        QFETCH(Readings, readings);
         SimLine line;
         QVERIFY(line.start(fault + QStringList{"--seed", "7"}));
         RtuMaster master(line.port, {9600, std::nullopt, 2});
 
-        int readings = 0;
+        int good = 0;
         int attempts = 0;
-        int ended = 0;
-        for (int i = 0; i < 40; ++i) {
+        constexpr int Transactions = 40;
+        for (int i = 0; i < Transactions; ++i) {
             const Outcome outcome = await(master, ReadReadings);
             QVERIFY(outcome.attempts >= 1 && outcome.attempts <= 3);
             attempts += outcome.attempts;
             if (outcome.status == Status::Ok) {
                 QCOMPARE(registerWords(outcome.reply), ReadingWords);
-                ++readings;
+                ++good;
             } else {
                 QVERIFY2(outcome.status == Status::NoAnswer || outcome.status == Status::BadCrc,
                          qPrintable(QString::number(int(outcome.status))));
                 QVERIFY(outcome.reply.isEmpty());
             }
-            ++ended;
         }
         const Counters& c = master.counters();
         QCOMPARE(c.attempts, attempts);
         // Every attempt but the last of a reading failed by time-out or CRC.
-        QCOMPARE(c.timeouts + c.crcErrors, attempts - readings);
-        if (allReadings)
-            QCOMPARE(readings, ended);
-        else
-            QVERIFY(c.timeouts + c.crcErrors > 0);
-        QVERIFY(readings > 0);
+        QCOMPARE(c.timeouts + c.crcErrors, attempts - good);
+        switch (readings) {
+        case Readings::All:
+            QCOMPARE(good, Transactions);
+            break;
+        case Readings::Some:
+            QVERIFY(good > 0 && c.timeouts + c.crcErrors > 0);
+            break;
+        case Readings::None:
+            QCOMPARE(good, 0);
+            break;
+        }
     }
 
     void timeOutsAreRetriedAsOften_data() {

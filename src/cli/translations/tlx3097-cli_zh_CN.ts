@@ -176,8 +176,8 @@
         <translation>--count 必须是不小于 1 的整数。</translation>
     </message>
     <message>
-        <source>--duration must be a time such as 90, 90s, 15m or 2h (up to 30 days).</source>
-        <translation>--duration 必须是时间，例如 90、90s、15m 或 2h（最长 30 天）。</translation>
+        <source>--duration must be a time such as 90, 90s, 15m or 2h (up to 24 days).</source>
+        <translation>--duration 必须是时间，例如 90、90s、15m 或 2h（最长 24 天）。</translation>
     </message>
     <message>
         <source>Time between polls in ms, 50 to 60000 (default 1000).</source>
