@@ -10,28 +10,37 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t swapRequested = 0;
 
 void requestStop(int) {
     stopRequested = 1;
 }
 
-// SIGTERM and SIGINT stay blocked except inside ppoll, so a stop is never missed between the
-// flag test and the wait. Returns the mask to wait with.
+void requestSwap(int) {
+    swapRequested = 1;
+}
+
+// SIGTERM, SIGINT and SIGUSR1 (swap the sensors) stay blocked except inside ppoll, so none is
+// missed between the flag test and the wait. Returns the mask to wait with.
 sigset_t installStopSignals() {
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = requestSwap;
+    sigaction(SIGUSR1, &action, nullptr);
 
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGTERM);
     sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGUSR1);
     sigset_t waitMask;
     sigprocmask(SIG_BLOCK, &stops, &waitMask);
     sigdelset(&waitMask, SIGTERM);
     sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGUSR1);
     return waitMask;
 }
 
@@ -61,5 +70,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     tlx::sim::SimLoop loop(options, line);
-    return loop.run(stopRequested, waitMask);
+    return loop.run(stopRequested, swapRequested, waitMask);
 }

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace tlx::sim {
 namespace {
@@ -44,6 +45,26 @@ struct Checker {
     }
 };
 
+// "1,7,30,12@19200": stations, each with its own baud rate after @ when it has one. "none": no
+// sensor at all.
+std::optional<QList<SensorSpec>> parseSensors(const QString& text, int baud) {
+    if (text == QLatin1String("none"))
+        return QList<SensorSpec>{};
+    static const QRegularExpression item(QStringLiteral("^([0-9]{1,3})(?:@([0-9]{1,7}))?$"));
+    QList<SensorSpec> sensors;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const auto match = item.match(part);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const int station = match.captured(1).toInt();
+        const int own = match.captured(2).isEmpty() ? baud : match.captured(2).toInt();
+        if (station < 1 || station > 247 || own < 0)
+            return std::nullopt;
+        sensors.append({station, own});
+    }
+    return sensors;
+}
+
 QCommandLineOption valued(const QString& name, const QString& description, const QString& value) {
     return QCommandLineOption(name, description, value);
 }
@@ -75,6 +96,17 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         valued("noise-bytes", "Bytes in a noise burst (default 4).", "N"),
         valued("link", "Make PATH a symlink to the device; removed at exit.", "PATH"),
         {"forget-writes", "Acknowledge calibration writes but keep the old values."},
+        {"forget-address", "Acknowledge an address change but keep the old address."},
+        valued("stations",
+               "Several sensors on the line, e.g. 1,7,30,12@19200 (a sensor's own baud rate "
+               "after @), or none. SIGUSR1 swaps them for new ones as they started, as when the "
+               "technician connects the next sensor.",
+               "LIST"),
+        valued("sensor-baud",
+               "The sensors' baud rate: a request at another rate (the rate the program set on "
+               "the device) is answered with noise. Default: any rate.",
+               "N"),
+        {"echo", "Echo every request back at once, as an adapter without echo suppression."},
     });
 
     ParsedOptions result;
@@ -114,6 +146,18 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     o.noiseBytes = check.whole("noise-bytes", o.noiseBytes, 1, 65536);
     o.link = parser.value("link");
     o.forgetWrites = parser.isSet("forget-writes");
+    o.forgetAddress = parser.isSet("forget-address");
+    o.echo = parser.isSet("echo");
+    const int sensorBaud = check.whole("sensor-baud", 0, 1, 4000000);
+    o.sensors = {{o.address, sensorBaud}};
+    if (parser.isSet("stations")) {
+        const auto sensors = parseSensors(parser.value("stations"), sensorBaud);
+        if (sensors)
+            o.sensors = *sensors;
+        else if (check.error.isEmpty())
+            check.error = "--stations must be stations from 1 to 247, each with an optional @BAUD, "
+                          "or none";
+    }
     if (!check.error.isEmpty()) {
         result.message = check.error;
         result.exitCode = UsageError;

@@ -2,6 +2,7 @@
 
 #include "faults.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,15 @@
 
 namespace tlx::sim {
 
+// One sensor on the line: its station and its baud rate (0: any rate the line runs at).
+struct SensorSpec {
+    int station = 1;
+    int baud = 0;
+};
+
 struct SimOptions {
     int address = 1;
+    QList<SensorSpec> sensors; // from --stations, else one at address
     double temperature = 25.0;
     double humidity = 60.0;
     int illuminance = 100;
@@ -25,6 +33,8 @@ struct SimOptions {
     int noiseBytes = 4;
     QString link;
     bool forgetWrites = false;
+    bool forgetAddress = false;
+    bool echo = false;
 };
 
 struct ParsedOptions {

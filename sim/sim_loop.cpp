@@ -1,5 +1,6 @@
 #include "sim_loop.h"
 
+#include "line_baud.h"
 #include "wire_timing.h"
 
 #include <algorithm>
@@ -17,15 +18,24 @@ constexpr std::chrono::milliseconds SplitGap{1};
 } // namespace
 
 SimLoop::SimLoop(const SimOptions& options, PtyLine& line)
-    : options_(options), line_(line),
-      slave_(initialRegisters(options.temperature, options.humidity,
-                              static_cast<quint16>(options.illuminance)),
-             static_cast<quint8>(options.address)),
-      faults_(options.faults, options.seed), driftEngine_(options.seed + 1) {
-    slave_.forgetWrites(options.forgetWrites);
+    : options_(options), line_(line), bus_(newSensors()), faults_(options.faults, options.seed),
+      driftEngine_(options.seed + 1) {}
+
+std::vector<Attached> SimLoop::newSensors() const {
+    const Registers registers = initialRegisters(options_.temperature, options_.humidity,
+                                                 static_cast<quint16>(options_.illuminance));
+    std::vector<Attached> sensors;
+    for (const SensorSpec& spec : options_.sensors) {
+        Slave slave(registers, static_cast<quint8>(spec.station));
+        slave.forgetWrites(options_.forgetWrites);
+        slave.forgetAddress(options_.forgetAddress);
+        sensors.push_back({slave, spec.baud});
+    }
+    return sensors;
 }
 
-int SimLoop::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+int SimLoop::run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& swap,
+                 const sigset_t& waitMask) {
     const auto start = Clock::now();
     if (options_.live)
         nextDrift_ = start + DriftPeriod;
@@ -33,6 +43,10 @@ int SimLoop::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMas
         nextNoise_ = start + options_.noiseEvery;
 
     while (!stop) {
+        if (swap) {
+            swap = 0;
+            bus_ = Bus(newSensors());
+        }
         runDue(Clock::now());
         const auto next = nextEvent();
         timespec wait{};
@@ -64,7 +78,9 @@ int SimLoop::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMas
 
 void SimLoop::handleInput(Clock::time_point now) {
     for (const QByteArray& request : stream_.push(line_.readAvailable(), now)) {
-        QByteArray reply = slave_.answer(request);
+        if (options_.echo)
+            line_.write(request);
+        QByteArray reply = bus_.answer(request, lineBaud(line_.fd()), faults_);
         if (!reply.isEmpty())
             schedule(request, reply, now);
     }
@@ -102,7 +118,8 @@ void SimLoop::runDue(Clock::time_point now) {
     std::erase_if(outgoing_, [](const Outgoing& out) { return out.sent >= out.bytes.size(); });
 
     if (now >= nextDrift_) {
-        driftOneSecond(slave_.registers(), driftEngine_);
+        for (Attached& sensor : bus_.sensors())
+            driftOneSecond(sensor.slave.registers(), driftEngine_);
         nextDrift_ += DriftPeriod;
     }
     if (now >= nextNoise_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus.h"
 #include "drift.h"
 #include "faults.h"
 #include "options.h"
@@ -20,8 +21,10 @@ class SimLoop {
 public:
     SimLoop(const SimOptions& options, PtyLine& line);
 
-    // Runs until stop is set by a signal that waitMask lets through. Returns the exit code.
-    int run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
+    // Runs until stop is set by a signal that waitMask lets through; when swap is set, the
+    // sensors are replaced by new ones as they started. Returns the exit code.
+    int run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& swap,
+            const sigset_t& waitMask);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -36,10 +39,11 @@ private:
     void schedule(const QByteArray& request, QByteArray reply, Clock::time_point now);
     void runDue(Clock::time_point now);
     Clock::time_point nextEvent() const;
+    std::vector<Attached> newSensors() const;
 
     const SimOptions& options_;
     PtyLine& line_;
-    Slave slave_;
+    Bus bus_;
     RequestStream stream_;
     Faults faults_;
     std::mt19937 driftEngine_;

@@ -80,8 +80,19 @@ QByteArray Slave::readHolding(quint16 start, quint16 count) const {
     reply.append(static_cast<char>(ReadHoldingRegisters));
     reply.append(static_cast<char>(2 * count));
     for (int r = start; r < start + count; ++r)
-        appendWord(reply, registers_[static_cast<std::size_t>(r)]);
+        appendWord(reply, reported(r));
     return sealed(reply);
+}
+
+quint16 Slave::reported(int reg) const {
+    const quint16 word = registers_[static_cast<std::size_t>(reg)];
+    // The sensor shows its readings corrected by its calibration offsets.
+    // Two's complement words add as they are.
+    if (reg == Temperature)
+        return static_cast<quint16>(word + registers_[TemperatureOffset]);
+    if (reg == Humidity)
+        return static_cast<quint16>(word + registers_[HumidityOffset]);
+    return word;
 }
 
 QByteArray Slave::writeSingle(quint16 reg, quint16 value) {
@@ -93,7 +104,8 @@ QByteArray Slave::writeSingle(quint16 reg, quint16 value) {
         const int newAddress = value & 0xFF;
         if (newAddress < FirstStation || newAddress > LastStation)
             return exception(address_, WriteSingleRegister, IllegalDataValue);
-        address_ = static_cast<quint8>(newAddress);
+        if (!forgetAddress_)
+            address_ = static_cast<quint8>(newAddress);
     } else {
         return exception(address_, WriteSingleRegister, IllegalDataAddress);
     }

@@ -18,6 +18,8 @@ public:
 
     // A sensor that acknowledges calibration writes but keeps its old values.
     void forgetWrites(bool forget) { forgetWrites_ = forget; }
+    // A sensor that acknowledges an address change but keeps its old address.
+    void forgetAddress(bool forget) { forgetAddress_ = forget; }
 
     quint8 address() const { return address_; }
     const Registers& registers() const { return registers_; }
@@ -26,10 +28,12 @@ public:
 private:
     QByteArray readHolding(quint16 start, quint16 count) const;
     QByteArray writeSingle(quint16 reg, quint16 value);
+    quint16 reported(int reg) const;
 
     Registers registers_;
     quint8 address_;
     bool forgetWrites_ = false;
+    bool forgetAddress_ = false;
 };
 
 // Appends the CRC-16/MODBUS of the bytes so far, low byte first.

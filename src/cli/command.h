@@ -35,5 +35,11 @@ void addLogOptions(QCommandLineParser& parser);
 int runParams(const CommandContext& context);
 int runAddress(const CommandContext& context);
 void addAddressOptions(QCommandLineParser& parser);
+int runScan(const CommandContext& context);
+void addScanOptions(QCommandLineParser& parser);
+int runDoctor(const CommandContext& context);
+int runCalibrate(const CommandContext& context);
+int runCommission(const CommandContext& context);
+void addCommissionOptions(QCommandLineParser& parser);
 
 } // namespace tlx::cli

@@ -1,3 +1,4 @@
+#include "cli/calibration.h"
 #include "cli/cli_text.h"
 #include "cli/command.h"
 
@@ -27,6 +28,27 @@ QList<Command> commands() {
                  "give the sensor at OLD the address NEW (1 to 35) and check that it answers "
                  "there."),
          true, false, addAddressOptions, runAddress},
+        {QStringLiteral("scan"), QStringLiteral("scan [--range 1-35]"),
+         Cli::tr("Find the sensors on the line: at each baud rate (4800, 9600, 14400, 19200, or "
+                 "--baud), the address read, then a read at each station of --range. One try "
+                 "each unless --retries is given."),
+         true, false, addScanOptions, runScan},
+        {QStringLiteral("doctor"), QStringLiteral("doctor"),
+         Cli::tr("Find out why the sensor does not answer: checks of the port, the line and the "
+                 "settings, then what to do."),
+         true, false, nullptr, runDoctor},
+        {QStringLiteral("calibrate"),
+         QStringLiteral("calibrate --temperature REF --humidity REF"),
+         Cli::tr("Bring the readings to a reference instrument's: waits for settled readings, "
+                 "writes the offsets, reads them back and shows the difference left. Either "
+                 "reference may be given alone."),
+         true, false, addCalibrationOptions, runCalibrate},
+        {QStringLiteral("commission"),
+         QStringLiteral("commission --addresses 2-20 --record FILE.csv [--once]"),
+         Cli::tr("Give a batch of sensors their addresses, one sensor at a time: waits for it, "
+                 "writes the next free address of the plan, checks it there, calibrates it when "
+                 "references are given, and appends a row to the record."),
+         true, false, addCommissionOptions, runCommission},
     };
 }
 

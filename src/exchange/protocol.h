@@ -21,6 +21,9 @@ constexpr quint8 AddressReadStation = 0xFA;
 constexpr std::array<quint8, 6> AddressReadBody{
     AddressReadStation, ReadAddress, 0x02, 0x00, 0x00, 0x01};
 
+// The baud rates a sensor can be set to, as the window offers them.
+constexpr std::array<int, 4> BaudRates{4800, 9600, 14400, 19200};
+
 // Station addresses a sensor can be given.
 constexpr int FirstStation = 1;
 constexpr int LastStation = 247;

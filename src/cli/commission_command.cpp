@@ -1,0 +1,265 @@
+// commission: a batch of sensors, one at a time: address, check, calibration, record.
+#include "cli/calibration.h"
+#include "cli/cli_text.h"
+#include "cli/command.h"
+#include "cli/commission_record.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/line_session.h"
+#include "cli/readings.h"
+#include "cli/signal_watch.h"
+#include "cli/station_list.h"
+#include "exchange/request_catalogue.h"
+#include "exchange/write_rules.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace tlx::cli {
+namespace {
+
+const QString Addresses = QStringLiteral("addresses");
+const QString Record = QStringLiteral("record");
+const QString Once = QStringLiteral("once");
+constexpr int PollMs = 500;
+
+enum class Answer { Next, Quit };
+
+class Commissioning {
+public:
+    Commissioning(LineSession& session, RecordFile& record, const QList<int>& plan,
+                  const CalibrationPlan& calibration)
+        : session_(session), record_(record), plan_(plan), calibration_(calibration) {
+        QObject::connect(&signals_, &SignalWatch::stopRequested, &signals_,
+                         [this] { stopped_ = true; });
+    }
+
+    // One sensor from connection to record; the exit code of how it went.
+    int one() {
+        const std::optional<int> next = nextAddress();
+        if (!next) {
+            printMessage(Cli::tr("Every address of the plan is used in this batch: give more "
+                                 "with --addresses."));
+            return UsageError;
+        }
+        const std::optional<int> old = waitForSensor();
+        if (!old)
+            return stopped_ ? Success : PortError;
+        CommissionRecord record;
+        record.oldAddress = *old;
+        record.newAddress = *next;
+        const int code = give(record);
+        record.time = QDateTime::currentDateTimeUtc();
+        if (!record_.append(record)) {
+            printMessage(Cli::tr("The record file cannot be written: %1").arg(record_.errorString()));
+            return UsageError;
+        }
+        report(record);
+        return code;
+    }
+
+    // The Enter (next) or q (quit) of the technician; end of input or Ctrl+C quits.
+    Answer ask() {
+        printMessage(Cli::tr("Connect the next sensor alone and press Enter; q and Enter to "
+                             "stop."));
+        QByteArray line;
+        QEventLoop loop;
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        bool ended = false;
+        QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+            char bytes[256];
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n <= 0)
+                ended = true;
+            else
+                line.append(bytes, n);
+            if (ended || line.contains('\n'))
+                loop.quit();
+        });
+        QObject::connect(&signals_, &SignalWatch::stopRequested, &loop, &QEventLoop::quit);
+        if (!stopped_)
+            loop.exec();
+        if (ended || stopped_ || line.trimmed().toLower() == "q")
+            return Answer::Quit;
+        return Answer::Next;
+    }
+
+    bool stopped() const { return stopped_; }
+
+private:
+    std::optional<int> nextAddress() const {
+        for (int address : plan_)
+            if (!record_.used().contains(address))
+                return address;
+        return std::nullopt;
+    }
+
+    // Polls the address read until one sensor that is not of this batch answers it.
+    std::optional<int> waitForSensor() {
+        printMessage(Cli::tr("Waiting for one sensor on %1 (Ctrl+C stops)...")
+                         .arg(session_.options().port));
+        int refused = 0;
+        bool collided = false;
+        while (!stopped_) {
+            const modbus::Outcome outcome = session_.exchange(addressRead().body);
+            if (outcome.status == modbus::Status::PortLost) {
+                session_.reportFailure(outcome, 0);
+                return std::nullopt;
+            }
+            if (outcome.status == modbus::Status::Ok) {
+                const int address = static_cast<quint8>(outcome.reply[3]);
+                if (!record_.used().contains(address))
+                    return address;
+                if (refused != address)
+                    printMessage(Cli::tr("This sensor already has address %1 from this batch: "
+                                         "it is not given another. Connect the next sensor.")
+                                     .arg(address));
+                refused = address;
+            } else if (outcome.status != modbus::Status::NoAnswer && !collided) {
+                printMessage(Cli::tr("Several sensors answer at once (or the line is noisy): "
+                                     "connect one sensor at a time."));
+                collided = true;
+            }
+            QEventLoop pause;
+            QTimer::singleShot(PollMs, &pause, &QEventLoop::quit);
+            QObject::connect(&signals_, &SignalWatch::stopRequested, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        return std::nullopt;
+    }
+
+    // Writes the new address, checks the sensor there, calibrates it when asked.
+    int give(CommissionRecord& record) {
+        const AddressChangeCheck check = checkAddressChange(QString::number(record.oldAddress),
+                                                            QString::number(record.newAddress));
+        if (record.oldAddress != record.newAddress) {
+            const modbus::Outcome ack =
+                session_.exchange(addressChange(check.oldAddress, check.newAddress).body);
+            // A sensor may take the new address without a word; the read at the new one decides.
+            if (ack.status != modbus::Status::Ok && ack.status != modbus::Status::NoAnswer) {
+                record.result = QStringLiteral("failed");
+                return session_.reportFailure(ack, record.oldAddress);
+            }
+        }
+        const bool answers =
+            readReadings(session_, record.newAddress, record.readings).status ==
+                modbus::Status::Ok &&
+            readOffsets(session_, record.newAddress, record.offsetsBefore).status ==
+                modbus::Status::Ok;
+        if (!answers) {
+            record.result = QStringLiteral("failed");
+            printMessage(Cli::tr("The sensor acknowledged the new address %1, but does not answer "
+                                 "there: recorded as failed, address %1 stays free.")
+                             .arg(record.newAddress));
+            return VerificationFailed;
+        }
+        record.offsetsAfter = record.offsetsBefore;
+        record.result = QStringLiteral("ok");
+        if (!calibration_.wanted())
+            return Success;
+        const CalibrationResult calibrated = calibrate(session_, record.newAddress, calibration_);
+        record.offsetsAfter = calibrated.offsetsAfter;
+        if (calibrated.exitCode != Success) {
+            record.result = QStringLiteral("calibration-failed");
+            return calibrated.exitCode;
+        }
+        record.readings = calibrated.after;
+        return Success;
+    }
+
+    void report(const CommissionRecord& r) const {
+        if (session_.options().json) {
+            printResult(QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("old"), r.oldAddress},
+                                          {QStringLiteral("new"), r.newAddress},
+                                          {QStringLiteral("temperature"),
+                                           r.readings.temperature.toDouble()},
+                                          {QStringLiteral("humidity"),
+                                           r.readings.humidity.toDouble()},
+                                          {QStringLiteral("result"), r.result}})
+                    .toJson(QJsonDocument::Compact)));
+            return;
+        }
+        printResult(QStringLiteral("address %1 -> %2: %3").arg(r.oldAddress).arg(r.newAddress).arg(r.result));
+    }
+
+    LineSession& session_;
+    RecordFile& record_;
+    const QList<int>& plan_;
+    const CalibrationPlan& calibration_;
+    SignalWatch signals_;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+void addCommissionOptions(QCommandLineParser& parser) {
+    parser.addOptions({
+        {Addresses, Cli::tr("The addresses to give, in order, such as 2-20 (each 1 to 35)."),
+         QStringLiteral("LIST")},
+        {Record, Cli::tr("The batch's CSV record, appended to; it tells which addresses are used."),
+         QStringLiteral("FILE")},
+        {Once, Cli::tr("One sensor, without questions (for scripts).")},
+    });
+    addCalibrationOptions(parser);
+}
+
+int runCommission(const CommandContext& context) {
+    if (!context.arguments.isEmpty()) {
+        printMessage(Cli::tr("commission takes no arguments: %1").arg(context.arguments.first()));
+        return UsageError;
+    }
+    if (!context.parser.isSet(Addresses) || !context.parser.isSet(Record)) {
+        printMessage(Cli::tr("Give the plan and the record: --addresses 2-20 --record FILE.csv"));
+        return UsageError;
+    }
+    const auto plan = parseStationList(context.parser.value(Addresses));
+    bool fits = plan.has_value();
+    for (int address : plan.value_or(QList<int>{}))
+        fits = fits && checkAddressChange(QStringLiteral("1"), QString::number(address)).refusal ==
+                           AddressRefusal::None;
+    if (!fits) {
+        printMessage(Cli::tr("--addresses must be addresses from 1 to 35, such as 2-20."));
+        return UsageError;
+    }
+    QString error;
+    const auto calibration = readCalibrationPlan(context.parser, error);
+    if (!calibration) {
+        printMessage(error);
+        return UsageError;
+    }
+    RecordFile record;
+    if (!record.open(context.parser.value(Record))) {
+        printMessage(Cli::tr("The record file %1 cannot be opened: %2")
+                         .arg(context.parser.value(Record), record.errorString()));
+        return UsageError;
+    }
+    bool left = false;
+    for (int address : *plan)
+        left = left || !record.used().contains(address);
+    if (!left) {
+        printMessage(Cli::tr("Every address of the plan is used in this batch: give more "
+                             "with --addresses."));
+        return UsageError;
+    }
+    LineSession session(context.line);
+    if (!session.open())
+        return PortError;
+    Commissioning batch(session, record, *plan, *calibration);
+    if (context.parser.isSet(Once))
+        return batch.one();
+    int code = Success;
+    do {
+        code = batch.one();
+        if (code == UsageError || code == PortError || batch.stopped())
+            break;
+    } while (batch.ask() == Answer::Next);
+    return code;
+}
+
+} // namespace tlx::cli

@@ -1,0 +1,53 @@
+#include "cli/commission_record.h"
+
+namespace tlx::cli {
+namespace {
+
+const QString Header = QStringLiteral(
+    "time,old_address,new_address,temperature,humidity,temperature_offset_before,"
+    "humidity_offset_before,temperature_offset_after,humidity_offset_after,result");
+constexpr int NewAddressColumn = 2;
+constexpr int Columns = 10;
+
+} // namespace
+
+bool RecordFile::open(const QString& path) {
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    file_.seek(0);
+    while (!file_.atEnd()) {
+        const QStringList fields =
+            QString::fromUtf8(file_.readLine()).trimmed().split(QLatin1Char(','));
+        if (fields.size() != Columns || fields.last() == QLatin1String("failed"))
+            continue;
+        bool number = false;
+        const int address = fields[NewAddressColumn].toInt(&number);
+        if (number)
+            used_.insert(address);
+    }
+    return file_.size() > 0 || writeLine(Header);
+}
+
+bool RecordFile::append(const CommissionRecord& r) {
+    QStringList fields{stamp_.format(r.time),
+                       QString::number(r.oldAddress),
+                       QString::number(r.newAddress),
+                       r.readings.temperature,
+                       r.readings.humidity,
+                       r.offsetsBefore.temperature,
+                       r.offsetsBefore.humidity,
+                       r.offsetsAfter.temperature,
+                       r.offsetsAfter.humidity,
+                       r.result};
+    if (r.result != QLatin1String("failed"))
+        used_.insert(r.newAddress);
+    return writeLine(fields.join(QLatin1Char(',')));
+}
+
+bool RecordFile::writeLine(const QString& line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    return file_.write(bytes) == bytes.size() && file_.flush();
+}
+
+} // namespace tlx::cli

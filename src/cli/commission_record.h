@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cli/csv_log.h"
+#include "cli/readings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QString>
+
+namespace tlx::cli {
+
+// One sensor of a batch, as the record file keeps it.
+struct CommissionRecord {
+    QDateTime time; // UTC
+    int oldAddress = 0;
+    int newAddress = 0;
+    Readings readings;
+    Offsets offsetsBefore;
+    Offsets offsetsAfter;
+    QString result; // ok, failed (not at its new address), calibration-failed
+};
+
+// The batch's CSV record: read once for the addresses already given, then appended to, a row
+// at a time. An address counts as used unless its sensor failed verification.
+class RecordFile {
+public:
+    bool open(const QString& path);
+    QString errorString() const { return file_.errorString(); }
+
+    const QSet<int>& used() const { return used_; }
+    bool append(const CommissionRecord& record);
+
+private:
+    bool writeLine(const QString& line);
+
+    QFile file_;
+    QSet<int> used_;
+    LocalTimeStamp stamp_;
+};
+
+} // namespace tlx::cli

@@ -1,0 +1,34 @@
+#include "cli/line_probe.h"
+
+#include "modbus/reply_match.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace tlx::cli {
+
+ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseconds listen) {
+    port.clear(QSerialPort::Input);
+    const QByteArray frame = toBytes(sealFrame(request));
+    QByteArray received;
+    QEventLoop loop;
+    const auto reading = QObject::connect(&port, &QSerialPort::readyRead, &loop,
+                                          [&] { received += port.readAll(); });
+    QTimer::singleShot(listen, &loop, &QEventLoop::quit);
+    port.write(frame);
+    loop.exec();
+    QObject::disconnect(reading);
+    received += port.readAll();
+
+    ProbeResult result;
+    result.echo = received.startsWith(frame);
+    const QByteArray rest = result.echo ? received.mid(frame.size()) : received;
+    const modbus::ReplyMatch match = modbus::matchReply(request, rest);
+    result.reply =
+        match.kind == modbus::ReplyKind::Reply || match.kind == modbus::ReplyKind::Exception;
+    if (!result.reply)
+        result.other = rest;
+    return result;
+}
+
+} // namespace tlx::cli

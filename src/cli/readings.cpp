@@ -1,0 +1,38 @@
+#include "cli/readings.h"
+
+#include "cli/sensor_requests.h"
+#include "exchange/protocol.h"
+#include "exchange/register_map.h"
+#include "modbus/reply_match.h"
+
+namespace tlx::cli {
+namespace {
+
+const QString Separator = QStringLiteral(".");
+
+} // namespace
+
+modbus::Outcome readReadings(LineSession& session, int station, Readings& readings) {
+    using namespace protocol;
+    const modbus::Outcome outcome =
+        session.exchange(registerRead(station, Temperature, ReadingCount));
+    if (outcome.status != modbus::Status::Ok)
+        return outcome;
+    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    readings = {registerText(Temperature, words[Temperature], Separator),
+                registerText(Humidity, words[Humidity], Separator),
+                registerText(Illuminance, words[Illuminance], Separator)};
+    return outcome;
+}
+
+modbus::Outcome readOffsets(LineSession& session, int station, Offsets& offsets) {
+    using namespace protocol;
+    const modbus::Outcome outcome = session.exchange(registerRead(station, FirstParameter, 2));
+    if (outcome.status != modbus::Status::Ok)
+        return outcome;
+    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    offsets = {parameterText(0, words[0], Separator), parameterText(1, words[1], Separator)};
+    return outcome;
+}
+
+} // namespace tlx::cli

@@ -1,0 +1,204 @@
+// scan: every baud rate and station, to find the sensors on a line.
+#include "cli/cli_text.h"
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/line_session.h"
+#include "cli/progress_bar.h"
+#include "cli/readings.h"
+#include "cli/signal_watch.h"
+#include "cli/station_list.h"
+#include "exchange/protocol.h"
+#include "exchange/request_catalogue.h"
+#include "modbus/line_timing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace tlx::cli {
+namespace {
+
+const QString Range = QStringLiteral("range");
+const QString DefaultRange = QStringLiteral("1-35");
+
+struct Found {
+    int baud = 0;
+    int station = 0;
+    Readings readings;
+};
+
+struct ScanPlan {
+    QList<int> bauds;
+    QList<int> stations;
+    int retries = 0;
+};
+
+// The longest one try can take: every attempt waits out its time-out, the line is then held
+// as long again for a late reply, and the frame gap comes before the next.
+std::chrono::milliseconds worstTry(const LineOptions& line, int baud, int replyLength,
+                                   int retries) {
+    const auto timeout = line.timeout ? *line.timeout
+                                      : modbus::responseTimeout(baud, protocol::RequestLength,
+                                                                replyLength);
+    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(baud));
+    return (2 * timeout + gap) * (retries + 1);
+}
+
+std::chrono::milliseconds worstScan(const LineOptions& line, const ScanPlan& plan) {
+    std::chrono::milliseconds total{0};
+    for (int baud : plan.bauds)
+        total += worstTry(line, baud, protocol::AddressReplyLength, plan.retries) +
+                 worstTry(line, baud, protocol::registerReadReplyLength(protocol::ReadingCount),
+                          plan.retries) *
+                     plan.stations.size();
+    return total;
+}
+
+QString bauds(const QList<int>& list) {
+    QStringList texts;
+    for (int baud : list)
+        texts << QString::number(baud);
+    return texts.join(QStringLiteral(", "));
+}
+
+void printTable(const QList<Found>& found, bool json, bool complete) {
+    if (json) {
+        QJsonArray list;
+        for (const Found& f : found)
+            list.append(QJsonObject{{QStringLiteral("baud"), f.baud},
+                                    {QStringLiteral("station"), f.station},
+                                    {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
+                                    {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
+        printResult(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("found"), list},
+                                      {QStringLiteral("complete"), complete}})
+                .toJson(QJsonDocument::Compact)));
+        return;
+    }
+    if (found.isEmpty())
+        return;
+    printResult(QStringLiteral("baud\tstation\treading"));
+    for (const Found& f : found)
+        printResult(QStringLiteral("%1\t%2\t%3 °C, %4 %RH")
+                        .arg(f.baud)
+                        .arg(f.station)
+                        .arg(f.readings.temperature, f.readings.humidity));
+}
+
+class Scan {
+public:
+    Scan(const LineOptions& line, const ScanPlan& plan) : line_(line), plan_(plan) {
+        QObject::connect(&signals_, &SignalWatch::stopRequested, [this] { stopped_ = true; });
+    }
+
+    // Exit code; found_ holds what answered, stopped_ whether Ctrl+C cut it short.
+    int run() {
+        const int total =
+            static_cast<int>(plan_.bauds.size() * (1 + plan_.stations.size()));
+        ProgressBar bar(total);
+        int done = 0;
+        for (int baud : plan_.bauds) {
+            LineOptions options = line_;
+            options.baud = baud;
+            options.retries = plan_.retries;
+            LineSession session(options);
+            if (!session.open()) {
+                bar.clear();
+                return PortError;
+            }
+            bar.show(done, Cli::tr("%1 baud, address read").arg(baud));
+            const modbus::Outcome own = session.exchange(addressRead().body);
+            ++done;
+            QList<int> stations = plan_.stations;
+            // A sensor alone on the line names itself; read it even outside the range.
+            if (own.status == modbus::Status::Ok) {
+                const int station = static_cast<quint8>(own.reply[3]);
+                if (!stations.contains(station))
+                    stations.prepend(station);
+            }
+            for (int station : stations) {
+                if (stopped_ || own.status == modbus::Status::PortLost)
+                    break;
+                bar.show(done, Cli::tr("%1 baud, station %2").arg(baud).arg(station));
+                Readings readings;
+                const modbus::Outcome outcome = readReadings(session, station, readings);
+                done += plan_.stations.contains(station) ? 1 : 0;
+                if (outcome.status == modbus::Status::Ok)
+                    found_.append({baud, station, readings});
+                if (outcome.status == modbus::Status::PortLost) {
+                    bar.clear();
+                    return session.reportFailure(outcome, station);
+                }
+            }
+            if (stopped_)
+                break;
+        }
+        bar.clear();
+        return Success;
+    }
+
+    const QList<Found>& found() const { return found_; }
+    bool stopped() const { return stopped_; }
+
+private:
+    const LineOptions& line_;
+    const ScanPlan& plan_;
+    SignalWatch signals_;
+    bool stopped_ = false;
+    QList<Found> found_;
+};
+
+} // namespace
+
+void addScanOptions(QCommandLineParser& parser) {
+    parser.addOption({Range,
+                      Cli::tr("Stations to try, such as 1-35 (the default) or 1-247."),
+                      QStringLiteral("LIST")});
+}
+
+int runScan(const CommandContext& context) {
+    if (!context.arguments.isEmpty()) {
+        printMessage(Cli::tr("scan takes no arguments: %1").arg(context.arguments.first()));
+        return UsageError;
+    }
+    const auto stations =
+        parseStationList(context.parser.isSet(Range) ? context.parser.value(Range) : DefaultRange);
+    if (!stations) {
+        printMessage(Cli::tr("--range must be stations from 1 to 247, such as 1-35 or 1,7,30."));
+        return UsageError;
+    }
+    ScanPlan plan;
+    plan.stations = *stations;
+    if (context.parser.isSet(QStringLiteral("baud")))
+        plan.bauds = {context.line.baud};
+    else
+        plan.bauds = QList<int>(protocol::BaudRates.begin(), protocol::BaudRates.end());
+    // One try each unless asked: a scan meets mostly silent stations.
+    if (context.parser.isSet(QStringLiteral("retries")))
+        plan.retries = context.line.retries;
+    const auto worst = worstScan(context.line, plan);
+    printMessage(Cli::tr("Scanning %1 at %2 baud, %3 stations each: %4 tries, at most %5 s. "
+                         "Ctrl+C stops and shows what was found.")
+                     .arg(context.line.port, bauds(plan.bauds))
+                     .arg(plan.stations.size())
+                     .arg(plan.bauds.size() * (1 + plan.stations.size()))
+                     .arg(std::ceil(static_cast<double>(worst.count()) / 1000.0)));
+    Scan scan(context.line, plan);
+    const int code = scan.run();
+    printTable(scan.found(), context.line.json, !scan.stopped() && code == Success);
+    if (code != Success)
+        return code;
+    if (scan.stopped())
+        printMessage(Cli::tr("Stopped before the end: the table shows what answered so far."));
+    if (scan.found().isEmpty()) {
+        printMessage(Cli::tr("No sensor answered. Find out why with: tlx3097-cli doctor --port %1")
+                         .arg(context.line.port));
+        return NoAnswer;
+    }
+    return Success;
+}
+
+} // namespace tlx::cli
