@@ -125,8 +125,9 @@ void addCalibrationOptions(QCommandLineParser& parser) {
          QStringLiteral("X")},
         {Interval, Cli::tr("Time between samples in ms, 50 to 60000 (default 1000)."),
          QStringLiteral("MS")},
-        {Limit, Cli::tr("Longest wait for settled readings in s, 1 to %1 (default 120).")
-                    .arg(LongestLimitS),
+        {Limit,
+         Cli::tr("Longest wait for settled readings in s, 1 to %1 (default 120).")
+             .arg(LongestLimitS),
          QStringLiteral("S")},
         {Force, Cli::tr("Write an offset beyond -20.00 to 20.00 too.")},
     });
@@ -208,13 +209,25 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
 
     QList<Target> targets;
     if (plan.temperature)
-        targets.append({0, QStringLiteral("temperature-offset"), Temperature,
-                        QStringLiteral("°C"), *plan.temperature, before.readings.temperature,
-                        result.offsetsBefore.temperature, {}, 0});
+        targets.append({0,
+                        QStringLiteral("temperature-offset"),
+                        Temperature,
+                        QStringLiteral("°C"),
+                        *plan.temperature,
+                        before.readings.temperature,
+                        result.offsetsBefore.temperature,
+                        {},
+                        0});
     if (plan.humidity)
-        targets.append({1, QStringLiteral("humidity-offset"), Humidity, QStringLiteral("%RH"),
-                        *plan.humidity, before.readings.humidity, result.offsetsBefore.humidity,
-                        {}, 0});
+        targets.append({1,
+                        QStringLiteral("humidity-offset"),
+                        Humidity,
+                        QStringLiteral("%RH"),
+                        *plan.humidity,
+                        before.readings.humidity,
+                        result.offsetsBefore.humidity,
+                        {},
+                        0});
     for (Target& t : targets) {
         const double wanted = t.offset.toDouble() + (t.reference - t.reading.toDouble());
         t.newOffset = hundredths(wanted);
@@ -242,7 +255,8 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
                                  t.newOffset));
     }
     for (const Target& t : targets) {
-        outcome = session.exchange(parameterWrite(static_cast<quint8>(station), t.row, t.word).body);
+        outcome =
+            session.exchange(parameterWrite(static_cast<quint8>(station), t.row, t.word).body);
         if (outcome.status != modbus::Status::Ok) {
             result.exitCode = session.reportFailure(outcome, station);
             return result;

@@ -37,8 +37,7 @@ QList<Command> commands() {
          Cli::tr("Find out why the sensor does not answer: checks of the port, the line and the "
                  "settings, then what to do."),
          true, false, nullptr, runDoctor},
-        {QStringLiteral("calibrate"),
-         QStringLiteral("calibrate --temperature REF --humidity REF"),
+        {QStringLiteral("calibrate"), QStringLiteral("calibrate --temperature REF --humidity REF"),
          Cli::tr("Bring the readings to a reference instrument's: waits for settled readings, "
                  "writes the offsets, reads them back and shows the difference left. Either "
                  "reference may be given alone."),

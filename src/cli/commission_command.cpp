@@ -30,6 +30,11 @@ constexpr int PollMs = 500;
 
 enum class Answer { Next, Quit };
 
+QString usedUp() {
+    return Cli::tr("Every address of the plan is used in this batch (the record file says so): "
+                   "give more with --addresses, or start a new record.");
+}
+
 class Commissioning {
 public:
     Commissioning(LineSession& session, RecordFile& record, const QList<int>& plan,
@@ -43,20 +48,22 @@ public:
     int one() {
         const std::optional<int> next = nextAddress();
         if (!next) {
-            printMessage(Cli::tr("Every address of the plan is used in this batch: give more "
-                                 "with --addresses."));
+            printMessage(usedUp());
             return UsageError;
         }
         const std::optional<int> old = waitForSensor();
         if (!old)
             return stopped_ ? Success : PortError;
+        printMessage(
+            Cli::tr("A sensor answers at address %1: it becomes %2.").arg(*old).arg(*next));
         CommissionRecord record;
         record.oldAddress = *old;
         record.newAddress = *next;
         const int code = give(record);
         record.time = QDateTime::currentDateTimeUtc();
         if (!record_.append(record)) {
-            printMessage(Cli::tr("The record file cannot be written: %1").arg(record_.errorString()));
+            printMessage(
+                Cli::tr("The record file cannot be written: %1").arg(record_.errorString()));
             return UsageError;
         }
         report(record);
@@ -90,6 +97,7 @@ public:
     }
 
     bool stopped() const { return stopped_; }
+    bool planLeft() const { return nextAddress().has_value(); }
 
 private:
     std::optional<int> nextAddress() const {
@@ -101,8 +109,8 @@ private:
 
     // Polls the address read until one sensor that is not of this batch answers it.
     std::optional<int> waitForSensor() {
-        printMessage(Cli::tr("Waiting for one sensor on %1 (Ctrl+C stops)...")
-                         .arg(session_.options().port));
+        printMessage(
+            Cli::tr("Waiting for one sensor on %1 (Ctrl+C stops)...").arg(session_.options().port));
         int refused = 0;
         bool collided = false;
         while (!stopped_) {
@@ -175,17 +183,19 @@ private:
     void report(const CommissionRecord& r) const {
         if (session_.options().json) {
             printResult(QString::fromUtf8(
-                QJsonDocument(QJsonObject{{QStringLiteral("old"), r.oldAddress},
-                                          {QStringLiteral("new"), r.newAddress},
-                                          {QStringLiteral("temperature"),
-                                           r.readings.temperature.toDouble()},
-                                          {QStringLiteral("humidity"),
-                                           r.readings.humidity.toDouble()},
-                                          {QStringLiteral("result"), r.result}})
+                QJsonDocument(
+                    QJsonObject{{QStringLiteral("old"), r.oldAddress},
+                                {QStringLiteral("new"), r.newAddress},
+                                {QStringLiteral("temperature"), r.readings.temperature.toDouble()},
+                                {QStringLiteral("humidity"), r.readings.humidity.toDouble()},
+                                {QStringLiteral("result"), r.result}})
                     .toJson(QJsonDocument::Compact)));
             return;
         }
-        printResult(QStringLiteral("address %1 -> %2: %3").arg(r.oldAddress).arg(r.newAddress).arg(r.result));
+        printResult(QStringLiteral("address %1 -> %2: %3")
+                        .arg(r.oldAddress)
+                        .arg(r.newAddress)
+                        .arg(r.result));
     }
 
     LineSession& session_;
@@ -239,25 +249,25 @@ int runCommission(const CommandContext& context) {
                          .arg(context.parser.value(Record), record.errorString()));
         return UsageError;
     }
-    bool left = false;
-    for (int address : *plan)
-        left = left || !record.used().contains(address);
-    if (!left) {
-        printMessage(Cli::tr("Every address of the plan is used in this batch: give more "
-                             "with --addresses."));
+    LineSession session(context.line);
+    Commissioning batch(session, record, *plan, *calibration);
+    if (!batch.planLeft()) {
+        printMessage(usedUp());
         return UsageError;
     }
-    LineSession session(context.line);
     if (!session.open())
         return PortError;
-    Commissioning batch(session, record, *plan, *calibration);
     if (context.parser.isSet(Once))
         return batch.one();
     int code = Success;
     do {
         code = batch.one();
         if (code == UsageError || code == PortError || batch.stopped())
-            break;
+            return code;
+        if (!batch.planLeft()) {
+            printMessage(Cli::tr("Every address of the plan is given."));
+            return code;
+        }
     } while (batch.ask() == Answer::Next);
     return code;
 }

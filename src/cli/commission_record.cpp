@@ -3,9 +3,9 @@
 namespace tlx::cli {
 namespace {
 
-const QString Header = QStringLiteral(
-    "time,old_address,new_address,temperature,humidity,temperature_offset_before,"
-    "humidity_offset_before,temperature_offset_after,humidity_offset_after,result");
+const QString Header =
+    QStringLiteral("time,old_address,new_address,temperature,humidity,temperature_offset_before,"
+                   "humidity_offset_before,temperature_offset_after,humidity_offset_after,result");
 constexpr int NewAddressColumn = 2;
 constexpr int Columns = 10;
 
@@ -30,16 +30,11 @@ bool RecordFile::open(const QString& path) {
 }
 
 bool RecordFile::append(const CommissionRecord& r) {
-    QStringList fields{stamp_.format(r.time),
-                       QString::number(r.oldAddress),
-                       QString::number(r.newAddress),
-                       r.readings.temperature,
-                       r.readings.humidity,
-                       r.offsetsBefore.temperature,
-                       r.offsetsBefore.humidity,
-                       r.offsetsAfter.temperature,
-                       r.offsetsAfter.humidity,
-                       r.result};
+    QStringList fields{stamp_.format(r.time),         QString::number(r.oldAddress),
+                       QString::number(r.newAddress), r.readings.temperature,
+                       r.readings.humidity,           r.offsetsBefore.temperature,
+                       r.offsetsBefore.humidity,      r.offsetsAfter.temperature,
+                       r.offsetsAfter.humidity,       r.result};
     if (r.result != QLatin1String("failed"))
         used_.insert(r.newAddress);
     return writeLine(fields.join(QLatin1Char(',')));

@@ -9,6 +9,7 @@
 #include "cli/sensor_requests.h"
 #include "exchange/protocol.h"
 #include "exchange/request_catalogue.h"
+#include "modbus/line_open.h"
 #include "modbus/line_timing.h"
 #include "serial/port_access.h"
 
@@ -56,15 +57,16 @@ public:
                     Cli::tr("This user may not open the port. Join the dialout group: sudo "
                             "usermod -aG dialout $USER, then log in again."),
                     PortError};
-        LineSession session(line_);
-        const modbus::OpenFailure failure = session.reopen();
+        // A bare port: the strict master would take the bytes the probe is to judge.
+        QSerialPort port;
+        const modbus::OpenFailure failure = modbus::openLine(port, path, line_.baud);
         if (!pass(QStringLiteral("not-in-use"), failure != modbus::OpenFailure::Busy,
                   Cli::tr("no other program holds it")))
             return busy(path);
         if (failure != modbus::OpenFailure::None)
             return {QStringLiteral("cannot-open"), openFailureMessage(failure, line_.port, path),
                     PortError};
-        return listen(session);
+        return listen(port);
     }
 
     const QList<Check>& checks() const { return checks_; }
@@ -102,13 +104,17 @@ private:
         return {QStringLiteral("busy"), text, PortError};
     }
 
-    Conclusion listen(LineSession& session) {
+    Conclusion listen(QSerialPort& port) {
+        using namespace protocol;
         const int station = line_.stations.first();
-        const Body request = registerRead(station, protocol::Temperature, protocol::ReadingCount);
-        const auto wait = session.master().responseTimeout(request);
+        const Body request = registerRead(station, Temperature, ReadingCount);
+        const auto wait = line_.timeout
+                              ? *line_.timeout
+                              : modbus::responseTimeout(line_.baud, RequestLength,
+                                                        registerReadReplyLength(ReadingCount));
         ProbeResult heard;
         for (int attempt = 0; attempt <= line_.retries && !heard.reply; ++attempt) {
-            const ProbeResult one = probe(session.port(), request, wait);
+            const ProbeResult one = probe(port, request, wait);
             heard.echo = heard.echo || one.echo;
             heard.reply = one.reply;
             heard.other += one.other;
@@ -123,11 +129,15 @@ private:
                                : Cli::tr("The sensor answers: nothing is wrong with the line or "
                                          "these settings."),
                     Success};
-        pass(QStringLiteral("bytes"), !heard.other.isEmpty(),
-             Cli::tr("bytes arrive (%1 besides any echo)").arg(heard.other.size()));
-        session.port().close();
+        if (!heard.other.isEmpty())
+            pass(QStringLiteral("garbled"), false,
+                 Cli::tr("%1 bytes arrive that form no valid reply").arg(heard.other.size()));
+        else if (!heard.echo)
+            pass(QStringLiteral("silent"), false, Cli::tr("anything at all arrives"));
+        port.close();
         const auto found = search();
-        if (found)
+        // Found at the settings asked for, it answers the address read only: judged by the rest.
+        if (found && (found->baud != line_.baud || found->station != station))
             return elsewhere(*found);
         if (!heard.other.isEmpty())
             return {QStringLiteral("garbled"),
@@ -173,9 +183,12 @@ private:
                 return found;
             }
         }
+        QStringList rates;
+        for (int baud : bauds)
+            rates << QString::number(baud);
         pass(QStringLiteral("search"), false,
              Cli::tr("a sensor answers the address read at %1 baud")
-                 .arg(QStringLiteral("4800/9600/14400/19200")));
+                 .arg(rates.join(QLatin1Char('/'))));
         return std::nullopt;
     }
 

@@ -27,10 +27,10 @@ void ProgressBar::show(int done, const QString& label) {
     if (!terminal_)
         return;
     const int filled = Width * done / total_;
-    QString text = QStringLiteral("\r[%1%2] %3% ")
-                       .arg(QString(filled, QLatin1Char('#')),
-                            QString(Width - filled, QLatin1Char('.')))
-                       .arg(100 * done / total_, 3);
+    QString text =
+        QStringLiteral("\r[%1%2] %3% ")
+            .arg(QString(filled, QLatin1Char('#')), QString(Width - filled, QLatin1Char('.')))
+            .arg(100 * done / total_, 3);
     if (done > 0) {
         // The tries so far, at their average pace.
         const qint64 leftS = (clock_.elapsed() * (total_ - done) / done + 999) / 1000;

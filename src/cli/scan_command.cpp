@@ -40,9 +40,9 @@ struct ScanPlan {
 // as long again for a late reply, and the frame gap comes before the next.
 std::chrono::milliseconds worstTry(const LineOptions& line, int baud, int replyLength,
                                    int retries) {
-    const auto timeout = line.timeout ? *line.timeout
-                                      : modbus::responseTimeout(baud, protocol::RequestLength,
-                                                                replyLength);
+    const auto timeout = line.timeout
+                             ? *line.timeout
+                             : modbus::responseTimeout(baud, protocol::RequestLength, replyLength);
     const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(baud));
     return (2 * timeout + gap) * (retries + 1);
 }
@@ -68,14 +68,15 @@ void printTable(const QList<Found>& found, bool json, bool complete) {
     if (json) {
         QJsonArray list;
         for (const Found& f : found)
-            list.append(QJsonObject{{QStringLiteral("baud"), f.baud},
-                                    {QStringLiteral("station"), f.station},
-                                    {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
-                                    {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
-        printResult(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("found"), list},
-                                      {QStringLiteral("complete"), complete}})
-                .toJson(QJsonDocument::Compact)));
+            list.append(
+                QJsonObject{{QStringLiteral("baud"), f.baud},
+                            {QStringLiteral("station"), f.station},
+                            {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
+                            {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
+        printResult(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("found"), list},
+                                                        {QStringLiteral("complete"), complete}})
+                                  .toJson(QJsonDocument::Compact)));
         return;
     }
     if (found.isEmpty())
@@ -96,8 +97,7 @@ public:
 
     // Exit code; found_ holds what answered, stopped_ whether Ctrl+C cut it short.
     int run() {
-        const int total =
-            static_cast<int>(plan_.bauds.size() * (1 + plan_.stations.size()));
+        const int total = static_cast<int>(plan_.bauds.size() * (1 + plan_.stations.size()));
         ProgressBar bar(total);
         int done = 0;
         for (int baud : plan_.bauds) {
@@ -154,8 +154,7 @@ private:
 } // namespace
 
 void addScanOptions(QCommandLineParser& parser) {
-    parser.addOption({Range,
-                      Cli::tr("Stations to try, such as 1-35 (the default) or 1-247."),
+    parser.addOption({Range, Cli::tr("Stations to try, such as 1-35 (the default) or 1-247."),
                       QStringLiteral("LIST")});
 }
 
