@@ -35,6 +35,12 @@ public:
         process_.reset();
     }
 
+    // As when the technician connects the next sensor: new sensors as the options made them.
+    void swapSensors() {
+        if (process_)
+            ::kill(static_cast<pid_t>(process_->process().processId()), SIGUSR1);
+    }
+
     bool running() const { return process_ && process_->process().state() == QProcess::Running; }
 
 private:
