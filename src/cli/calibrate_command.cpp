@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/no_arguments.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,10 +24,8 @@ QJsonObject quantity(double reference, const QString& before, const QString& aft
 } // namespace
 
 int runCalibrate(const CommandContext& context) {
-    if (!context.arguments.isEmpty()) {
-        printMessage(Cli::tr("calibrate takes no arguments: %1").arg(context.arguments.first()));
+    if (!takesNoArguments(context, QStringLiteral("calibrate")))
         return UsageError;
-    }
     QString error;
     const auto plan = readCalibrationPlan(context.parser, error);
     if (!plan) {

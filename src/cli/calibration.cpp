@@ -150,13 +150,31 @@ std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& par
             return std::nullopt;
         }
     }
-    if (parser.isSet(Samples)) {
-        const auto samples = wholeNumber(parser.value(Samples), 2, MostSamples);
-        if (!samples) {
-            error = Cli::tr("--samples must be a whole number from 2 to %1.").arg(MostSamples);
+    // Each whole-number setting: its option, its range and the message for a bad value.
+    const struct {
+        const QString& name;
+        int low;
+        int high;
+        QString message;
+        int& value;
+    } wholes[] = {
+        {Samples, 2, MostSamples,
+         Cli::tr("--samples must be a whole number from 2 to %1.").arg(MostSamples), plan.samples},
+        {Interval, 50, 60000, Cli::tr("--interval must be a whole number of ms from 50 to 60000."),
+         plan.intervalMs},
+        {Limit, 1, LongestLimitS,
+         Cli::tr("--time-limit must be a whole number of s from 1 to %1.").arg(LongestLimitS),
+         plan.limitS},
+    };
+    for (const auto& whole : wholes) {
+        if (!parser.isSet(whole.name))
+            continue;
+        const auto value = wholeNumber(parser.value(whole.name), whole.low, whole.high);
+        if (!value) {
+            error = whole.message;
             return std::nullopt;
         }
-        plan.samples = *samples;
+        whole.value = *value;
     }
     if (parser.isSet(Tolerance)) {
         const auto tolerance = number(parser.value(Tolerance), 0, 10);
@@ -165,23 +183,6 @@ std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& par
             return std::nullopt;
         }
         plan.tolerance = *tolerance;
-    }
-    if (parser.isSet(Interval)) {
-        const auto interval = wholeNumber(parser.value(Interval), 50, 60000);
-        if (!interval) {
-            error = Cli::tr("--interval must be a whole number of ms from 50 to 60000.");
-            return std::nullopt;
-        }
-        plan.intervalMs = *interval;
-    }
-    if (parser.isSet(Limit)) {
-        const auto limit = wholeNumber(parser.value(Limit), 1, LongestLimitS);
-        if (!limit) {
-            error = Cli::tr("--time-limit must be a whole number of s from 1 to %1.")
-                        .arg(LongestLimitS);
-            return std::nullopt;
-        }
-        plan.limitS = *limit;
     }
     plan.force = parser.isSet(Force);
     return plan;

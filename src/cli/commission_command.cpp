@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
+#include "cli/no_arguments.h"
 #include "cli/readings.h"
 #include "cli/signal_watch.h"
 #include "cli/station_list.h"
@@ -220,10 +221,8 @@ void addCommissionOptions(QCommandLineParser& parser) {
 }
 
 int runCommission(const CommandContext& context) {
-    if (!context.arguments.isEmpty()) {
-        printMessage(Cli::tr("commission takes no arguments: %1").arg(context.arguments.first()));
+    if (!takesNoArguments(context, QStringLiteral("commission")))
         return UsageError;
-    }
     if (!context.parser.isSet(Addresses) || !context.parser.isSet(Record)) {
         printMessage(Cli::tr("Give the plan and the record: --addresses 2-20 --record FILE.csv"));
         return UsageError;

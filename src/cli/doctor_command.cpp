@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/line_probe.h"
 #include "cli/line_session.h"
+#include "cli/no_arguments.h"
 #include "cli/port_holders.h"
 #include "cli/sensor_requests.h"
 #include "exchange/protocol.h"
@@ -221,10 +222,8 @@ private:
 } // namespace
 
 int runDoctor(const CommandContext& context) {
-    if (!context.arguments.isEmpty()) {
-        printMessage(Cli::tr("doctor takes no arguments: %1").arg(context.arguments.first()));
+    if (!takesNoArguments(context, QStringLiteral("doctor")))
         return UsageError;
-    }
     Doctor doctor(context.line);
     const Conclusion conclusion = doctor.run();
     if (context.line.json) {

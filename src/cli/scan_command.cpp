@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
+#include "cli/no_arguments.h"
 #include "cli/progress_bar.h"
 #include "cli/readings.h"
 #include "cli/signal_watch.h"
@@ -159,10 +160,8 @@ void addScanOptions(QCommandLineParser& parser) {
 }
 
 int runScan(const CommandContext& context) {
-    if (!context.arguments.isEmpty()) {
-        printMessage(Cli::tr("scan takes no arguments: %1").arg(context.arguments.first()));
+    if (!takesNoArguments(context, QStringLiteral("scan")))
         return UsageError;
-    }
     const auto stations =
         parseStationList(context.parser.isSet(Range) ? context.parser.value(Range) : DefaultRange);
     if (!stations) {
