@@ -303,5 +303,277 @@
         <source>log writes CSV; --json is for ports, read, params and address.</source>
         <translation>log 输出 CSV；--json 只用于 ports、read、params 和 address。</translation>
     </message>
+    <message>
+        <source>Give a reference: --temperature REF, --humidity REF or both.</source>
+        <translation>请给出参考值：--temperature REF、--humidity REF 或两者。</translation>
+    </message>
+    <message>
+        <source>The readings did not settle within %1 s (%2 samples within %3). Keep the sensor and the reference out of draughts and try again, or give a larger --tolerance.</source>
+        <translation>读数在 %1 秒内未稳定（%2 个采样相差不超过 %3）。请让传感器和参考仪器避开气流后重试，或给出更大的 --tolerance。</translation>
+    </message>
+    <message>
+        <source>Reference temperature in °C.</source>
+        <translation>参考温度（°C）。</translation>
+    </message>
+    <message>
+        <source>Reference humidity in %RH.</source>
+        <translation>参考湿度（%RH）。</translation>
+    </message>
+    <message>
+        <source>Consecutive samples that must agree before the readings count as settled, 2 to %1 (default 5).</source>
+        <translation>读数视为稳定前须一致的连续采样数，2 到 %1（默认 5）。</translation>
+    </message>
+    <message>
+        <source>How far settled samples may spread, in °C and %RH (default 0.1).</source>
+        <translation>稳定采样之间允许的最大差值，单位 °C 和 %RH（默认 0.1）。</translation>
+    </message>
+    <message>
+        <source>Time between samples in ms, 50 to 60000 (default 1000).</source>
+        <translation>采样间隔（毫秒），50 到 60000（默认 1000）。</translation>
+    </message>
+    <message>
+        <source>Longest wait for settled readings in s, 1 to %1 (default 120).</source>
+        <translation>等待读数稳定的最长时间（秒），1 到 %1（默认 120）。</translation>
+    </message>
+    <message>
+        <source>Write an offset beyond -20.00 to 20.00 too.</source>
+        <translation>超出 -20.00 到 20.00 的偏移也写入。</translation>
+    </message>
+    <message>
+        <source>--temperature must be a number of °C, such as 23.5.</source>
+        <translation>--temperature 必须是摄氏度数值，例如 23.5。</translation>
+    </message>
+    <message>
+        <source>--humidity must be a number of %RH from 0 to 100, such as 45.</source>
+        <translation>--humidity 必须是 0 到 100 之间的 %RH 数值，例如 45。</translation>
+    </message>
+    <message>
+        <source>--samples must be a whole number from 2 to %1.</source>
+        <translation>--samples 必须是 2 到 %1 之间的整数。</translation>
+    </message>
+    <message>
+        <source>--interval must be a whole number of ms from 50 to 60000.</source>
+        <translation>--interval 必须是 50 到 60000 之间的整数毫秒。</translation>
+    </message>
+    <message>
+        <source>--time-limit must be a whole number of s from 1 to %1.</source>
+        <translation>--time-limit 必须是 1 到 %1 之间的整数秒。</translation>
+    </message>
+    <message>
+        <source>--tolerance must be a number from 0 to 10, such as 0.1.</source>
+        <translation>--tolerance 必须是 0 到 10 之间的数，例如 0.1。</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 samples within %2 of each other...</source>
+        <translation>正在等待 %1 个相差不超过 %2 的采样……</translation>
+    </message>
+    <message>
+        <source>The %1 would become %2, beyond -20.00 to 20.00: check the reference and the sensor. Nothing was written; --force writes it anyway.</source>
+        <translation>%1 将变为 %2，超出 -20.00 到 20.00：请检查参考值和传感器。未写入任何内容；--force 可强制写入。</translation>
+    </message>
+    <message>
+        <source>The %1 would become %2, which the sensor cannot hold. Nothing was written.</source>
+        <translation>%1 将变为 %2，传感器无法保存该值。未写入任何内容。</translation>
+    </message>
+    <message>
+        <source>offsets read back: temperature-offset %1, humidity-offset %2</source>
+        <translation>读回的偏移：temperature-offset %1，humidity-offset %2</translation>
+    </message>
+    <message>
+        <source>Find the sensors on the line: at each baud rate (4800, 9600, 14400, 19200, or --baud), the address read, then a read at each station of --range. One try each unless --retries is given.</source>
+        <translation>查找线路上的传感器：在每个波特率（4800、9600、14400、19200 或 --baud）下先读地址，再逐个读取 --range 中的站号。除非给出 --retries，每处只试一次。</translation>
+    </message>
+    <message>
+        <source>Find out why the sensor does not answer: checks of the port, the line and the settings, then what to do.</source>
+        <translation>查明传感器为何不应答：检查串口、线路和设置，然后给出处理办法。</translation>
+    </message>
+    <message>
+        <source>Bring the readings to a reference instrument&apos;s: waits for settled readings, writes the offsets, reads them back and shows the difference left. Either reference may be given alone.</source>
+        <translation>按参考仪器校正读数：等待读数稳定，写入偏移，读回核对，并显示剩余差值。可只给出其中一个参考值。</translation>
+    </message>
+    <message>
+        <source>Give a batch of sensors their addresses, one sensor at a time: waits for it, writes the next free address of the plan, checks it there, calibrates it when references are given, and appends a row to the record.</source>
+        <translation>为一批传感器逐个设置地址：等待传感器接入，写入计划中下一个未用的地址，在新地址核对，给出参考值时进行校正，并在记录中追加一行。</translation>
+    </message>
+    <message>
+        <source>Every address of the plan is used in this batch (the record file says so): give more with --addresses, or start a new record.</source>
+        <translation>计划中的地址在本批中均已使用（见记录文件）：请用 --addresses 给出更多地址，或新建记录。</translation>
+    </message>
+    <message>
+        <source>A sensor answers at address %1: it becomes %2.</source>
+        <translation>地址为 %1 的传感器已应答：将改为 %2。</translation>
+    </message>
+    <message>
+        <source>The record file cannot be written: %1</source>
+        <translation>无法写入记录文件：%1</translation>
+    </message>
+    <message>
+        <source>Connect the next sensor alone and press Enter; q and Enter to stop.</source>
+        <translation>请单独接入下一个传感器并按回车；输入 q 并回车结束。</translation>
+    </message>
+    <message>
+        <source>Waiting for one sensor on %1 (Ctrl+C stops)...</source>
+        <translation>正在等待 %1 上的一个传感器（Ctrl+C 停止）……</translation>
+    </message>
+    <message>
+        <source>This sensor already has address %1 from this batch: it is not given another. Connect the next sensor.</source>
+        <translation>该传感器已在本批中获得地址 %1，不再分配新地址。请接入下一个传感器。</translation>
+    </message>
+    <message>
+        <source>Several sensors answer at once (or the line is noisy): connect one sensor at a time.</source>
+        <translation>多个传感器同时应答（或线路有干扰）：请一次只接一个传感器。</translation>
+    </message>
+    <message>
+        <source>The sensor acknowledged the new address %1, but does not answer there: recorded as failed, address %1 stays free.</source>
+        <translation>传感器已确认新地址 %1，但在该地址不应答：记录为失败，地址 %1 仍可使用。</translation>
+    </message>
+    <message>
+        <source>The addresses to give, in order, such as 2-20 (each 1 to 35).</source>
+        <translation>依次分配的地址，例如 2-20（每个 1 到 35）。</translation>
+    </message>
+    <message>
+        <source>The batch&apos;s CSV record, appended to; it tells which addresses are used.</source>
+        <translation>本批的 CSV 记录（追加写入），据此得知哪些地址已用。</translation>
+    </message>
+    <message>
+        <source>One sensor, without questions (for scripts).</source>
+        <translation>只处理一个传感器，不提问（用于脚本）。</translation>
+    </message>
+    <message>
+        <source>Give the plan and the record: --addresses 2-20 --record FILE.csv</source>
+        <translation>请给出地址计划和记录文件：--addresses 2-20 --record FILE.csv</translation>
+    </message>
+    <message>
+        <source>--addresses must be addresses from 1 to 35, such as 2-20.</source>
+        <translation>--addresses 必须是 1 到 35 之间的地址，例如 2-20。</translation>
+    </message>
+    <message>
+        <source>The record file %1 cannot be opened: %2</source>
+        <translation>无法打开记录文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>Every address of the plan is given.</source>
+        <translation>计划中的地址已全部分配。</translation>
+    </message>
+    <message>
+        <source>the port %1 exists</source>
+        <translation>串口 %1 存在</translation>
+    </message>
+    <message>
+        <source>The port is not there. Plug in the adapter, then find its name with: tlx3097-cli ports</source>
+        <translation>串口不存在。请插上适配器，然后用 tlx3097-cli ports 查找其名称。</translation>
+    </message>
+    <message>
+        <source>this user may open it</source>
+        <translation>当前用户可以打开它</translation>
+    </message>
+    <message>
+        <source>This user may not open the port. Join the dialout group: sudo usermod -aG dialout $USER, then log in again.</source>
+        <translation>当前用户无权打开该串口。请加入 dialout 组：sudo usermod -aG dialout $USER，然后重新登录。</translation>
+    </message>
+    <message>
+        <source>no other program holds it</source>
+        <translation>没有其他程序占用它</translation>
+    </message>
+    <message>
+        <source>Another program holds the port. Close it (the window tool, a terminal program) and try again.</source>
+        <translation>另一个程序占用了该串口。请关闭它（窗口工具、终端程序）后重试。</translation>
+    </message>
+    <message>
+        <source>%1 holds the port. Close it, or stop it: kill %2.</source>
+        <translation>%1 占用了该串口。请关闭它，或结束它：kill %2。</translation>
+    </message>
+    <message>
+        <source>brltty is a braille display service that takes USB serial adapters; without a braille display remove it: sudo apt remove brltty</source>
+        <translation>brltty 是盲文显示器服务，会占用 USB 串口适配器；如不使用盲文显示器，请卸载：sudo apt remove brltty</translation>
+    </message>
+    <message>
+        <source>our own request does not come back to us</source>
+        <translation>发出的请求没有被回送</translation>
+    </message>
+    <message>
+        <source>station %1 answers at %2 baud</source>
+        <translation>站号 %1 在 %2 波特率下应答</translation>
+    </message>
+    <message>
+        <source>The sensor answers. The adapter echoes each request; this program skips the echo, other tools may not.</source>
+        <translation>传感器有应答。适配器会回送每个请求；本程序会跳过回送，其他工具可能不会。</translation>
+    </message>
+    <message>
+        <source>The sensor answers: nothing is wrong with the line or these settings.</source>
+        <translation>传感器有应答：线路和这些设置都没有问题。</translation>
+    </message>
+    <message>
+        <source>%1 bytes arrive that form no valid reply</source>
+        <translation>收到 %1 个字节，但不构成有效应答</translation>
+    </message>
+    <message>
+        <source>anything at all arrives</source>
+        <translation>收到任何数据</translation>
+    </message>
+    <message>
+        <source>Bytes arrive but never form a valid reply, at any baud rate. Swap the A and B wires, put a 120 ohm terminator at the far end of a long line, and check the sensor&apos;s baud rate.</source>
+        <translation>收到了数据，但在任何波特率下都不构成有效应答。请对调 A、B 线，在长线路远端加 120 欧终端电阻，并检查传感器的波特率。</translation>
+    </message>
+    <message>
+        <source>Only our own request comes back: the adapter echoes what it sends, or the RS-485 line is wired back to its receiver, and no sensor answers. Switch the adapter&apos;s echo off (or use one without), check the wiring and the sensor&apos;s power.</source>
+        <translation>只收到自己发出的请求：适配器回送了发出的数据，或 RS-485 线路接回了接收端，且没有传感器应答。请关闭适配器的回送（或换用无回送的适配器），检查接线和传感器电源。</translation>
+    </message>
+    <message>
+        <source>Nothing arrives at any baud rate. Check the sensor&apos;s power, the wiring (A to A, B to B), and that the adapter switches its direction by itself (automatic send/receive control).</source>
+        <translation>在任何波特率下都收不到数据。请检查传感器电源、接线（A 接 A，B 接 B），以及适配器能否自动切换收发方向（自动收发控制）。</translation>
+    </message>
+    <message>
+        <source>a sensor answers at %1 baud, station %2</source>
+        <translation>有传感器在 %1 波特率、站号 %2 应答</translation>
+    </message>
+    <message>
+        <source>a sensor answers the address read at %1 baud</source>
+        <translation>有传感器在 %1 波特率下应答读地址</translation>
+    </message>
+    <message>
+        <source>The sensor answers at %1 baud, station %2, not at %3 baud, station %4. Use: %5</source>
+        <translation>传感器在 %1 波特率、站号 %2 应答，而不是 %3 波特率、站号 %4。请使用：%5</translation>
+    </message>
+    <message>
+        <source>(in the window: choose %1 in 波特率 and click 保存设置).</source>
+        <translation>（在窗口中：在 波特率 中选择 %1 并点击 保存设置）。</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments: %2</source>
+        <translation>%1 不接受参数：%2</translation>
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>剩余 %1 秒</translation>
+    </message>
+    <message>
+        <source>%1 baud, address read</source>
+        <translation>%1 波特率，读地址</translation>
+    </message>
+    <message>
+        <source>%1 baud, station %2</source>
+        <translation>%1 波特率，站号 %2</translation>
+    </message>
+    <message>
+        <source>Stations to try, such as 1-35 (the default) or 1-247.</source>
+        <translation>要尝试的站号，例如 1-35（默认）或 1-247。</translation>
+    </message>
+    <message>
+        <source>--range must be stations from 1 to 247, such as 1-35 or 1,7,30.</source>
+        <translation>--range 必须是 1 到 247 之间的站号，例如 1-35 或 1,7,30。</translation>
+    </message>
+    <message>
+        <source>Scanning %1 at %2 baud, %3 stations each: %4 tries, at most %5 s. Ctrl+C stops and shows what was found.</source>
+        <translation>正在扫描 %1，波特率 %2，每个波特率 %3 个站号：共 %4 次尝试，最多 %5 秒。Ctrl+C 停止并显示已找到的传感器。</translation>
+    </message>
+    <message>
+        <source>Stopped before the end: the table shows what answered so far.</source>
+        <translation>扫描未完成即停止：表中为到目前为止应答的传感器。</translation>
+    </message>
+    <message>
+        <source>No sensor answered. Find out why with: tlx3097-cli doctor --port %1</source>
+        <translation>没有传感器应答。请用 tlx3097-cli doctor --port %1 查明原因。</translation>
+    </message>
 </context>
 </TS>
