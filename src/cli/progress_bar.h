@@ -11,6 +11,7 @@ class ProgressBar {
 public:
     explicit ProgressBar(int total);
 
+    // done and total in any unit of work, such as the longest time each step may take.
     void show(int done, const QString& label);
     // Clears the line so that the results start on a clean one.
     void clear();

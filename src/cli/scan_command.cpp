@@ -98,13 +98,20 @@ public:
 
     // Exit code; found_ holds what answered, stopped_ whether Ctrl+C cut it short.
     int run() {
-        const int total = static_cast<int>(plan_.bauds.size() * (1 + plan_.stations.size()));
-        ProgressBar bar(total);
+        ProgressBar bar(static_cast<int>(worstScan(line_, plan_).count()));
+        // Progress counts each try by its longest duration, so that the time left holds when
+        // the baud rates' time-outs differ.
         int done = 0;
         for (int baud : plan_.bauds) {
             LineOptions options = line_;
             options.baud = baud;
             options.retries = plan_.retries;
+            const auto addressTry = static_cast<int>(
+                worstTry(line_, baud, protocol::AddressReplyLength, plan_.retries).count());
+            const auto dataTry = static_cast<int>(
+                worstTry(line_, baud, protocol::registerReadReplyLength(protocol::ReadingCount),
+                         plan_.retries)
+                    .count());
             LineSession session(options);
             if (!session.open()) {
                 bar.clear();
@@ -112,7 +119,7 @@ public:
             }
             bar.show(done, Cli::tr("%1 baud, address read").arg(baud));
             const modbus::Outcome own = session.exchange(addressRead().body);
-            ++done;
+            done += addressTry;
             QList<int> stations = plan_.stations;
             // A sensor alone on the line names itself; read it even outside the range.
             if (own.status == modbus::Status::Ok) {
@@ -126,7 +133,7 @@ public:
                 bar.show(done, Cli::tr("%1 baud, station %2").arg(baud).arg(station));
                 Readings readings;
                 const modbus::Outcome outcome = readReadings(session, station, readings);
-                done += plan_.stations.contains(station) ? 1 : 0;
+                done += plan_.stations.contains(station) ? dataTry : 0;
                 if (outcome.status == modbus::Status::Ok)
                     found_.append({baud, station, readings});
                 if (outcome.status == modbus::Status::PortLost) {
