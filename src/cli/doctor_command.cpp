@@ -46,8 +46,10 @@ public:
 
     Conclusion run() {
         const QString path = line_.path;
+        const QString named =
+            line_.port == path ? path : QStringLiteral("%1 (%2)").arg(line_.port, path);
         if (!pass(QStringLiteral("port-exists"), QFileInfo::exists(path),
-                  Cli::tr("the port %1 exists").arg(path)))
+                  Cli::tr("the port %1 exists").arg(named)))
             return {QStringLiteral("port-missing"),
                     Cli::tr("The port is not there. Plug in the adapter, then find its name "
                             "with: tlx3097-cli ports"),
