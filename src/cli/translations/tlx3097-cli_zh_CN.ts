@@ -303,5 +303,9 @@
         <source>log writes CSV; --json is for ports, read, params and address.</source>
         <translation>log 输出 CSV；--json 只用于 ports、read、params 和 address。</translation>
     </message>
+    <message>
+        <source>No sensor answered the address read. Check the baud rate (%1) and the wiring; the address read works only with one sensor on the line.</source>
+        <translation>没有传感器应答读地址命令。请检查波特率（%1）和接线；读地址时线路上只能接一个传感器。</translation>
+    </message>
 </context>
 </TS>
