@@ -38,6 +38,13 @@ void printJson(const QJsonObject& object) {
 
 int readAddress(LineSession& session) {
     const modbus::Outcome outcome = session.exchange(addressRead().body);
+    if (outcome.status == modbus::Status::NoAnswer) {
+        printMessage(Cli::tr("No sensor answered the address read. Check the baud rate (%1) and "
+                             "the wiring; the address read works only with one sensor on the "
+                             "line.")
+                         .arg(session.options().baud));
+        return NoAnswer;
+    }
     if (outcome.status != modbus::Status::Ok)
         return session.reportFailure(outcome, protocol::AddressReadStation);
     const int address = static_cast<quint8>(outcome.reply[3]);

@@ -45,7 +45,8 @@ struct MasterSettings {
 // A strict Modbus RTU master on an open QSerialPort: one transaction at a time, driven by the
 // port's signals and single-shot timers. Before each request it drops stale bytes and waits for
 // the line to stay silent for the frame gap; a reply counts only when its length, CRC, station
-// and function code fit the request.
+// and function code fit the request and it is whole before the time-out. After a time-out the
+// line is held for as long again, so that the late reply is dropped with the stale bytes.
 class RtuMaster : public QObject {
     Q_OBJECT
 public:

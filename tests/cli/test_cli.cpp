@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -118,6 +119,30 @@ private slots:
         QFETCH(QString, says);
         const Run run = runCli(arguments + QStringList{"--port", dir_->filePath("none")}, locale);
         QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // A port that is not there, and one another program holds: one line each, saying what to do.
+    void portErrorsNameTheCause_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << false << "is not there. Plug in the adapter";
+        QTest::newRow("held by another program") << true << "is in use by another program";
+    }
+
+    void portErrorsNameTheCause() {
+        QFETCH(bool, held);
+        QFETCH(QString, says);
+        QSerialPort holder;
+        if (held) {
+            QVERIFY(sensor_.start(link_, {}));
+            holder.setPortName(link_);
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+        }
+        const Run run = runCli({"read", "--port", link_});
+        QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.err.contains(says), qPrintable(run.err));
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.out.isEmpty());

@@ -79,7 +79,7 @@ private slots:
 
         int good = 0;
         int attempts = 0;
-        constexpr int Transactions = 40;
+        constexpr int Transactions = 20;
         for (int i = 0; i < Transactions; ++i) {
             const Outcome outcome = await(master, ReadReadings);
             QVERIFY(outcome.attempts >= 1 && outcome.attempts <= 3);

@@ -304,6 +304,10 @@
         <translation>log 输出 CSV；--json 只用于 ports、read、params 和 address。</translation>
     </message>
     <message>
+        <source>No sensor answered the address read. Check the baud rate (%1) and the wiring; the address read works only with one sensor on the line.</source>
+        <translation>没有传感器应答读地址命令。请检查波特率（%1）和接线；读地址时线路上只能接一个传感器。</translation>
+    </message>
+    <message>
         <source>Give a reference: --temperature REF, --humidity REF or both.</source>
         <translation>请给出参考值：--temperature REF、--humidity REF 或两者。</translation>
     </message>
