@@ -75,7 +75,9 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Simulated TLX3097 sensor: a Modbus RTU slave on a pseudo-terminal.\n"
-        "Prints the device path as its first line, then answers until SIGTERM or SIGINT.");
+        "Prints the device path as its first line, then answers until SIGTERM or SIGINT.\n"
+        "SIGUSR1 replaces the sensors by new ones as they started, as when the next sensor is "
+        "connected.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
     parser.addOptions({
@@ -98,9 +100,9 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         {"forget-writes", "Acknowledge calibration writes but keep the old values."},
         {"forget-address", "Acknowledge an address change but keep the old address."},
         valued("stations",
-               "Several sensors on the line, e.g. 1,7,30,12@19200 (a sensor's own baud rate "
-               "after @), or none. SIGUSR1 swaps them for new ones as they started, as when the "
-               "technician connects the next sensor.",
+               "Several sensors on the line, each with its own registers, e.g. 1,7,30,12@19200 "
+               "(a sensor's own baud rate after @), or none. The address read is answered only "
+               "by a sensor alone on the line.",
                "LIST"),
         valued("sensor-baud",
                "The sensors' baud rate: a request at another rate (the rate the program set on "
