@@ -148,12 +148,21 @@ private:
                             "A and B wires, put a 120 ohm terminator at the far end of a long "
                             "line, and check the sensor's baud rate."),
                     BadReply};
+        // The echo of the address read reads as garbled too.
         if (heard.echo)
             return {QStringLiteral("echo"),
                     Cli::tr("Only our own request comes back: the adapter echoes what it sends, "
                             "or the RS-485 line is wired back to its receiver, and no sensor "
                             "answers. Switch the adapter's echo off (or use one without), check "
                             "the wiring and the sensor's power."),
+                    NoAnswer};
+        if (collidedAt_)
+            return {QStringLiteral("several"),
+                    Cli::tr("Replies to the address read at %1 baud run into each other: several "
+                            "sensors seem to be on the line, none at station %2. Find them with: "
+                            "tlx3097-cli scan --baud %1")
+                        .arg(*collidedAt_)
+                        .arg(station),
                     NoAnswer};
         return {QStringLiteral("silent"),
                 Cli::tr("Nothing arrives at any baud rate. Check the sensor's power, the wiring "
@@ -185,6 +194,10 @@ private:
                          .arg(found.station));
                 return found;
             }
+            // A sensor alone at another rate answers with noise too; it is found at its own.
+            if (!collidedAt_ && (outcome.status == modbus::Status::BadCrc ||
+                                 outcome.status == modbus::Status::BadReply))
+                collidedAt_ = baud;
         }
         QStringList rates;
         for (int baud : bauds)
@@ -219,6 +232,7 @@ private:
 
     const LineOptions& line_;
     QList<Check> checks_;
+    std::optional<int> collidedAt_; // the first baud rate where address reads came garbled
 };
 
 } // namespace

@@ -129,6 +129,8 @@ private slots:
             << QStringList{"--sensor-baud", "19200"} << "other-baud" << 4 << "--baud 19200";
         QTest::newRow("wrong station")
             << QStringList{"--address", "7"} << "other-station" << 4 << "--address 7";
+        QTest::newRow("several sensors, none at the station")
+            << QStringList{"--stations", "7,30"} << "several" << 4 << "scan --baud 9600";
         QTest::newRow("echo, no sensor")
             << QStringList{"--stations", "none", "--echo"} << "echo" << 4 << "echoes";
         QTest::newRow("silence") << QStringList{"--stations", "none"} << "silent" << 4 << "power";

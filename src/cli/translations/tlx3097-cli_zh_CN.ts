@@ -579,5 +579,9 @@
         <source>No sensor answered. Find out why with: tlx3097-cli doctor --port %1</source>
         <translation>没有传感器应答。请用 tlx3097-cli doctor --port %1 查明原因。</translation>
     </message>
+    <message>
+        <source>Replies to the address read at %1 baud run into each other: several sensors seem to be on the line, none at station %2. Find them with: tlx3097-cli scan --baud %1</source>
+        <translation>%1 波特率下读地址的应答相互冲突：线路上似乎有多个传感器，但站号 %2 没有传感器。请用 tlx3097-cli scan --baud %1 查找。</translation>
+    </message>
 </context>
 </TS>
