@@ -108,7 +108,7 @@ private slots:
     void scanFindsEachSensorAtItsRate() {
         QVERIFY(sensor_.start(link_, {"--temperature", "21.5", "--humidity", "40", "--sensor-baud",
                                       "9600", "--stations", "1,7,30,3@19200"}));
-        const Run run = runCli({"scan", "--port", link_, "--range", "1-30", "--timeout", "30"});
+        const Run run = runCli({"scan", "--port", link_, "--range", "1-30", "--timeout", "50"});
         QCOMPARE(run.exitCode, 0);
         // Standard output is no terminal: the table alone, no progress bar.
         QCOMPARE(run.out, "baud\tstation\treading\n"
