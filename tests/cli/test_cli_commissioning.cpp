@@ -119,6 +119,23 @@ private slots:
         QVERIFY2(run.err.contains("124 tries, at most"), qPrintable(run.err));
     }
 
+    void scanStopsAtCtrlCWithWhatItFound() {
+        QVERIFY(sensor_.start(link_, {"--temperature", "21.5", "--humidity", "40"}));
+        QProcess cli;
+        startCli(cli, {"scan", "--port", link_, "--baud", "9600", "--range", "1-247", "--timeout",
+                       "50"});
+        QString err;
+        QVERIFY(waitForError(cli, err, "247 stations each"));
+        // Station 1 comes first; the rest would take half a minute.
+        QTest::qWait(1000);
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(3000));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+                 "baud\tstation\treading\n9600\t1\t21.50 °C, 40.00 %RH\n");
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains("Stopped before the end"));
+    }
+
     void doctorConcludes_data() {
         QTest::addColumn<QStringList>("sensor");
         QTest::addColumn<QString>("conclusion");
