@@ -185,11 +185,19 @@ private:
         if (session_.options().json) {
             printResult(QString::fromUtf8(
                 QJsonDocument(
-                    QJsonObject{{QStringLiteral("old"), r.oldAddress},
-                                {QStringLiteral("new"), r.newAddress},
-                                {QStringLiteral("temperature"), r.readings.temperature.toDouble()},
-                                {QStringLiteral("humidity"), r.readings.humidity.toDouble()},
-                                {QStringLiteral("result"), r.result}})
+                    QJsonObject{
+                        {QStringLiteral("old"), r.oldAddress},
+                        {QStringLiteral("new"), r.newAddress},
+                        {QStringLiteral("temperature"), r.readings.temperature.toDouble()},
+                        {QStringLiteral("humidity"), r.readings.humidity.toDouble()},
+                        {QStringLiteral("temperatureOffsetBefore"),
+                         r.offsetsBefore.temperature.toDouble()},
+                        {QStringLiteral("humidityOffsetBefore"),
+                         r.offsetsBefore.humidity.toDouble()},
+                        {QStringLiteral("temperatureOffsetAfter"),
+                         r.offsetsAfter.temperature.toDouble()},
+                        {QStringLiteral("humidityOffsetAfter"), r.offsetsAfter.humidity.toDouble()},
+                        {QStringLiteral("result"), r.result}})
                     .toJson(QJsonDocument::Compact)));
             return;
         }
