@@ -19,8 +19,9 @@ struct CommSettings {
 QString commFilePath(const QString& programDir);
 
 // The first two fields, separated by a comma or a line end, each a 16-bit integer; blanks
-// around a field are allowed. Anything else, or a file too large to be one, reads as nothing.
-std::optional<CommSettings> parseCommFile(const QByteArray& content);
+// around a field are allowed, and whatever follows them is ignored. Both fields must end within
+// the first 256 bytes; anything else reads as nothing.
+std::optional<CommSettings> parseCommFile(const QByteArray& start);
 QByteArray formatCommFile(const CommSettings& settings);
 
 std::optional<CommSettings> readCommFile(const QString& path);

@@ -242,6 +242,11 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // Only a choice from the list counts. QComboBox would otherwise choose the entry that
+        // matches its field's text on Return or when the field loses focus.
+        combo->setCompleter(nullptr);
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::returnPressed, combo, nullptr);
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
         return combo;
     }
     case Kind::Image:
