@@ -117,7 +117,11 @@ void FrmMain::applyWrites(const std::vector<BoxWrite>& writes) {
     for (const BoxWrite& w : writes) {
         if (w.kind == BoxWrite::Kind::BlackText) {
             txtValue.with(w.index, [](QLineEdit& box) {
+                // Every reply asks for black; a palette set again repaints the box for nothing.
                 QPalette palette = box.palette();
+                if (palette.color(QPalette::Text) == Qt::black &&
+                    palette.isBrushSet(palette.currentColorGroup(), QPalette::Text))
+                    return;
                 palette.setColor(QPalette::Text, Qt::black);
                 box.setPalette(palette);
             });
