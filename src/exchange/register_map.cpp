@@ -21,7 +21,9 @@ QString registerText(int reg, quint16 v, const QString& sep) {
 }
 
 QString parameterText(int paraIndex, quint16 v, const QString& sep) {
-    return registerText(protocol::FirstParameter + paraIndex, v, sep);
+    // Only the light scaling is in ten-thousandths; any other index reads as an offset.
+    return protocol::FirstParameter + paraIndex == protocol::LightScaling ? fourDecimals(v, sep)
+                                                                          : signedRuleText(v, sep);
 }
 
 } // namespace tlx
