@@ -2,6 +2,7 @@
 
 #include "app/comm_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -10,7 +11,8 @@ namespace tlx {
 QString settingsFolder(const QString& programDir) {
     if (QFileInfo::exists(commFilePath(programDir)) || QFileInfo(programDir).isWritable())
         return programDir;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("tlx3097"));
 }
 
 } // namespace tlx

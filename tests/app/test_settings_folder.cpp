@@ -1,7 +1,6 @@
 #include "app/comm_file.h"
 #include "app/settings_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -17,7 +16,8 @@ const char* const RootWritesAnywhere =
     "root writes into read-only folders: ctest runs this as nobody";
 }
 
-// Where comm.set and ports/ live, with a configuration folder of the test's own.
+// Where comm.set and ports/ live, with a configuration folder of the test's own. The test
+// program's name is not the tool's: the folder is the tool's whichever program asks.
 class TestSettingsFolder : public QObject {
     Q_OBJECT
     QTemporaryDir config_;
@@ -38,7 +38,6 @@ private slots:
     void initTestCase() {
         QVERIFY(config_.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-        QCoreApplication::setApplicationName(QStringLiteral("tlx3097"));
     }
 
     void chosenFolder_data() {
