@@ -35,8 +35,8 @@ bool isSeparator(char c) {
 
 } // namespace
 
-QString commFilePath(const QString& programDir) {
-    return QDir(programDir).filePath(QStringLiteral("comm.set"));
+QString commFilePath(const QString& settingsDir) {
+    return QDir(settingsDir).filePath(QStringLiteral("comm.set"));
 }
 
 std::optional<CommSettings> parseCommFile(const QByteArray& start) {
@@ -83,6 +83,7 @@ std::optional<CommSettings> readCommFile(const QString& path) {
 }
 
 bool writeCommFile(const QString& path, const CommSettings& settings) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

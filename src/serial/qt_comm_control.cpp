@@ -34,8 +34,8 @@ bool accessDenied(const QString& path) {
 
 } // namespace
 
-QtCommControl::QtCommControl(QString programDir, QObject* parent)
-    : QObject(parent), programDir_(std::move(programDir)) {
+QtCommControl::QtCommControl(QString settingsDir, QObject* parent)
+    : QObject(parent), settingsDir_(std::move(settingsDir)) {
     port_.setBaudRate(baudRateOf(settings_));
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -152,7 +152,7 @@ qint16 QtCommControl::CommEvent() const {
 }
 
 QString QtCommControl::devicePath() const {
-    return devicePathFor(number_, programDir_);
+    return devicePathFor(number_, settingsDir_);
 }
 
 void QtCommControl::onReadyRead() {
