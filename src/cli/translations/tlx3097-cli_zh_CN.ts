@@ -48,14 +48,6 @@
         <translation>读取传感器的地址（线路上只能接一个传感器），或把地址为 OLD 的传感器改为地址 NEW（1 到 35）并核对新地址是否应答。</translation>
     </message>
     <message>
-        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name (default: the port in comm.set beside the program).</source>
-        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称（默认：程序目录中 comm.set 的串口）。</translation>
-    </message>
-    <message>
-        <source>Baud rate (default: comm.set beside the program, else 9600).</source>
-        <translation>波特率（默认：程序目录中的 comm.set，否则 9600）。</translation>
-    </message>
-    <message>
         <source>Station address of the sensor, 1 to 247 (default 1).</source>
         <translation>传感器的站号，1 到 247（默认 1）。</translation>
     </message>
@@ -306,6 +298,14 @@
     <message>
         <source>No sensor answered the address read. Check the baud rate (%1) and the wiring; the address read works only with one sensor on the line.</source>
         <translation>没有传感器应答读地址命令。请检查波特率（%1）和接线；读地址时线路上只能接一个传感器。</translation>
+    </message>
+    <message>
+        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name (default: the port in the window&apos;s comm.set).</source>
+        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称（默认：窗口程序 comm.set 中的串口）。</translation>
+    </message>
+    <message>
+        <source>Baud rate (default: the window&apos;s comm.set, else 9600).</source>
+        <translation>波特率（默认：窗口程序的 comm.set，否则 9600）。</translation>
     </message>
 </context>
 </TS>
