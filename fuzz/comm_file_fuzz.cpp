@@ -34,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto settings = parseCommFile(content);
     if (!settings)
         return 0;
-    check(content.size() <= 256, "a file too large to be comm.set parses");
     const QByteArray line = formatCommFile(*settings);
     check(isWrittenForm(line), "the written line is not port,rate CR LF");
     check(parseCommFile(line) == settings, "the written line does not read back the same");
+    // A written line is the file's first line whatever follows it.
+    check(parseCommFile(line + content) == settings, "what follows the first line changes it");
     return 0;
 }

@@ -8,8 +8,9 @@
 namespace tlx {
 namespace {
 
-// A valid file is two short numbers; anything bigger is not one.
-constexpr qint64 MaxCommFileSize = 256;
+// The two fields must end within the file's first bytes; only those are read, so a huge or
+// binary file cannot stall start-up.
+constexpr qsizetype FieldsWithin = 256;
 
 std::optional<qint16> parseField(const QByteArray& field) {
     const QByteArray trimmed = field.trimmed();
@@ -34,13 +35,19 @@ bool isSeparator(char c) {
 
 } // namespace
 
-QString commFilePath(const QString& programDir) {
-    return QDir(programDir).filePath(QStringLiteral("comm.set"));
+QString commFilePath(const QString& settingsDir) {
+    return QDir(settingsDir).filePath(QStringLiteral("comm.set"));
 }
 
-std::optional<CommSettings> parseCommFile(const QByteArray& content) {
-    if (content.size() > MaxCommFileSize)
-        return std::nullopt;
+std::optional<CommSettings> parseCommFile(const QByteArray& start) {
+    QByteArray content = start.left(FieldsWithin);
+    if (start.size() > FieldsWithin) {
+        // A field cut by the bound is no field: keep what ends at a separator.
+        qsizetype end = content.size();
+        while (end > 0 && !isSeparator(content[end - 1]))
+            --end;
+        content.truncate(end);
+    }
     qsizetype pos = 0;
     QByteArray fields[2];
     for (QByteArray& field : fields) {
@@ -72,10 +79,11 @@ std::optional<CommSettings> readCommFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return parseCommFile(file.read(MaxCommFileSize + 1));
+    return parseCommFile(file.read(FieldsWithin + 1));
 }
 
 bool writeCommFile(const QString& path, const CommSettings& settings) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -8,7 +8,7 @@
 
 namespace tlx {
 
-// comm.set: one ASCII line "port,baud" and CR LF, beside the program.
+// comm.set: one ASCII line "port,baud" and CR LF, in the settings folder.
 struct CommSettings {
     qint16 CommNum = 0;
     qint16 CommRate = 0;
@@ -16,15 +16,17 @@ struct CommSettings {
     bool operator==(const CommSettings&) const = default;
 };
 
-QString commFilePath(const QString& programDir);
+QString commFilePath(const QString& settingsDir);
 
 // The first two fields, separated by a comma or a line end, each a 16-bit integer; blanks
-// around a field are allowed. Anything else, or a file too large to be one, reads as nothing.
-std::optional<CommSettings> parseCommFile(const QByteArray& content);
+// around a field are allowed, and whatever follows them is ignored. Both fields must end within
+// the first 256 bytes; anything else reads as nothing.
+std::optional<CommSettings> parseCommFile(const QByteArray& start);
 QByteArray formatCommFile(const CommSettings& settings);
 
 std::optional<CommSettings> readCommFile(const QString& path);
-// Replaces the file atomically, so an interrupted save never leaves a broken one.
+// Replaces the file atomically, so an interrupted save never leaves a broken one. Creates the
+// folder when it is missing (a first Save into the user's configuration folder).
 bool writeCommFile(const QString& path, const CommSettings& settings);
 
 } // namespace tlx

@@ -12,7 +12,7 @@ namespace tlx::cli {
 struct CommandContext {
     const QCommandLineParser& parser;
     QStringList arguments; // the positional arguments after the command's name
-    QString programDir;
+    QString settingsDir;
     LineOptions line; // read only for commands that talk to a sensor
 };
 

@@ -32,10 +32,9 @@ void addLineOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("port"),
          Cli::tr("Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name "
-                 "(default: the port in comm.set beside the program)."),
+                 "(default: the port in the window's comm.set)."),
          QStringLiteral("PORT")},
-        {QStringLiteral("baud"),
-         Cli::tr("Baud rate (default: comm.set beside the program, else 9600)."),
+        {QStringLiteral("baud"), Cli::tr("Baud rate (default: the window's comm.set, else 9600)."),
          QStringLiteral("RATE")},
         {QStringLiteral("address"), Cli::tr("Station address of the sensor, 1 to 247 (default 1)."),
          QStringLiteral("N")},
@@ -49,10 +48,10 @@ void addLineOptions(QCommandLineParser& parser) {
     });
 }
 
-LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& programDir,
+LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
                                   bool manyStations) {
     LineOptions o;
-    const auto saved = readCommFile(commFilePath(programDir));
+    const auto saved = readCommFile(commFilePath(settingsDir));
     if (saved && saved->CommRate > 0)
         o.baud = saved->CommRate;
     else
@@ -66,7 +65,7 @@ LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QStrin
         return {{},
                 Cli::tr("No port given: name one with --port (list them with: tlx3097-cli "
                         "ports).")};
-    o.path = resolvePortArgument(o.port, programDir);
+    o.path = resolvePortArgument(o.port, settingsDir);
     if (o.path.isEmpty())
         return {{},
                 Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device "

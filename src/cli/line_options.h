@@ -27,9 +27,9 @@ struct LineOptionsResult {
     QString error; // why the options were refused
 };
 
-// Reads the options; defaults for port and baud rate come from comm.set in programDir.
+// Reads the options; defaults for port and baud rate come from comm.set in settingsDir.
 // A station list is accepted only when manyStations is true.
-LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& programDir,
+LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
                                   bool manyStations);
 
 // A whole number from the text, when it lies in low to high.

@@ -1,4 +1,5 @@
 // tlx3097-cli: the sensor's readings, log, calibration and address from the command line.
+#include "app/settings_folder.h"
 #include "cli/cli_text.h"
 #include "cli/command.h"
 #include "cli/console.h"
@@ -70,7 +71,7 @@ QStringList negativeValuesAsPositional(const QStringList& arguments) {
     return options + QStringList{QStringLiteral("--")} + values;
 }
 
-int runCommand(const Command& command, const QStringList& arguments, const QString& programDir) {
+int runCommand(const Command& command, const QStringList& arguments, const QString& settingsDir) {
     QCommandLineParser parser;
     parser.setApplicationDescription(command.description);
     parser.addPositionalArgument(QStringLiteral("%1").arg(command.synopsis), {});
@@ -95,9 +96,9 @@ int runCommand(const Command& command, const QStringList& arguments, const QStri
                     QCoreApplication::applicationVersion());
         return Success;
     }
-    CommandContext context{parser, parser.positionalArguments().mid(1), programDir, {}};
+    CommandContext context{parser, parser.positionalArguments().mid(1), settingsDir, {}};
     if (command.talksToSensor) {
-        const LineOptionsResult line = readLineOptions(parser, programDir, command.manyStations);
+        const LineOptionsResult line = readLineOptions(parser, settingsDir, command.manyStations);
         if (!line.options) {
             printMessage(line.error);
             return UsageError;
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
     }
     for (const Command& command : commands())
         if (command.name == positional.first())
-            return runCommand(command, arguments, QCoreApplication::applicationDirPath());
+            return runCommand(command, arguments,
+                              tlx::settingsFolder(QCoreApplication::applicationDirPath()));
     printMessage(Cli::tr("Unknown command %1. See: tlx3097-cli --help").arg(positional.first()));
     return UsageError;
 }

@@ -7,11 +7,11 @@
 
 namespace tlx::cli {
 
-QString resolvePortArgument(const QString& value, const QString& programDir) {
+QString resolvePortArgument(const QString& value, const QString& settingsDir) {
     static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,2})$"),
                                         QRegularExpression::CaseInsensitiveOption);
     if (const auto match = com.match(value); match.hasMatch())
-        return devicePathFor(static_cast<qint16>(match.captured(1).toInt()), programDir);
+        return devicePathFor(static_cast<qint16>(match.captured(1).toInt()), settingsDir);
     if (value.isEmpty() || value.contains(QChar(0)))
         return {};
     if (value.contains(QLatin1Char('/')))

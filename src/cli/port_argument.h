@@ -4,9 +4,9 @@
 
 namespace tlx::cli {
 
-// The device a --port value names: COMn through the window's device map (ports/comN beside the
-// program first), a path as given, or a bare name under /dev/serial/by-id/ (else /dev/).
+// The device a --port value names: COMn through the window's device map (ports/comN in the
+// settings folder first), a path as given, or a bare name under /dev/serial/by-id/ (else /dev/).
 // Empty when the value names nothing a port can be.
-QString resolvePortArgument(const QString& value, const QString& programDir);
+QString resolvePortArgument(const QString& value, const QString& settingsDir);
 
 } // namespace tlx::cli

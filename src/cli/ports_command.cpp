@@ -61,9 +61,9 @@ QString accessAdvice(modbus::OpenFailure failure) {
     return Cli::tr("cannot be opened");
 }
 
-// Every device a port can be: the system's serial ports and what ports/comN beside the program
+// Every device a port can be: the system's serial ports and what the window's ports/comN
 // and /dev/serial/by-id lead to, keyed by the device's real path.
-std::map<QString, Device> findDevices(const QString& programDir) {
+std::map<QString, Device> findDevices(const QString& settingsDir) {
     std::map<QString, Device> devices;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         devices[canonical(info.systemLocation())];
@@ -74,11 +74,11 @@ std::map<QString, Device> findDevices(const QString& programDir) {
             devices[target].byId.append(link.fileName());
     }
     for (qint16 n = 1; n <= LastComEntry; ++n) {
-        const QString target = canonical(devicePathFor(n, programDir));
+        const QString target = canonical(devicePathFor(n, settingsDir));
         if (target.isEmpty())
             continue;
         // A ports/comN link adds its device; the fixed table only names devices already found.
-        const bool linked = devicePathFor(n, programDir).startsWith(programDir);
+        const bool linked = devicePathFor(n, settingsDir).startsWith(settingsDir);
         if (linked || devices.count(target) > 0)
             devices[target].entries.append(QStringLiteral("COM%1").arg(n));
     }
@@ -95,7 +95,7 @@ int runPorts(const CommandContext& context) {
     }
     const bool json = context.parser.isSet(QStringLiteral("json"));
     QJsonArray list;
-    const auto devices = findDevices(context.programDir);
+    const auto devices = findDevices(context.settingsDir);
     for (const auto& [path, device] : devices) {
         QSerialPort probe;
         const modbus::OpenFailure failure = modbus::openLine(probe, path, 9600);

@@ -21,10 +21,9 @@ QString registerText(int reg, quint16 v, const QString& sep) {
 }
 
 QString parameterText(int paraIndex, quint16 v, const QString& sep) {
-    // Any row but the light scaling's reads as an offset, one past the block included.
-    if (protocol::FirstParameter + paraIndex == protocol::LightScaling)
-        return fourDecimals(v, sep);
-    return signedRuleText(v, sep);
+    // Only the light scaling is in ten-thousandths; any other index reads as an offset.
+    return protocol::FirstParameter + paraIndex == protocol::LightScaling ? fourDecimals(v, sep)
+                                                                          : signedRuleText(v, sep);
 }
 
 } // namespace tlx

@@ -5,15 +5,15 @@
 
 namespace tlx {
 
-QString devicePathFor(qint16 number, const QString& programDir) {
+QString devicePathFor(qint16 number, const QString& settingsDir) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(programDir);
+    Q_UNUSED(settingsDir);
     return number >= 1 ? QStringLiteral("COM%1").arg(number) : QString();
 #else
     if (number < 1 || number > 16)
         return {};
     // Kept unresolved: a link that dangles still names the device the operator meant.
-    const QString override = QDir(programDir).filePath(QStringLiteral("ports/com%1").arg(number));
+    const QString override = QDir(settingsDir).filePath(QStringLiteral("ports/com%1").arg(number));
     const QFileInfo info(override);
     if (info.exists() || info.isSymLink())
         return override;

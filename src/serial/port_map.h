@@ -6,8 +6,8 @@
 namespace tlx {
 
 // The device a port number opens. On Windows COMn itself. On Linux a link or device named comN
-// in the folder ports/ beside the program wins; otherwise COM1-8 are /dev/ttyUSB0-7,
+// in the folder ports/ of the settings folder wins; otherwise COM1-8 are /dev/ttyUSB0-7,
 // COM9-12 /dev/ttyACM0-3 and COM13-16 /dev/ttyS0-3. Empty for numbers with no device.
-QString devicePathFor(qint16 number, const QString& programDir);
+QString devicePathFor(qint16 number, const QString& settingsDir);
 
 } // namespace tlx

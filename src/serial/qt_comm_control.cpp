@@ -18,8 +18,8 @@ qint32 baudRateOf(const QString& settings) {
 
 } // namespace
 
-QtCommControl::QtCommControl(QString programDir, QObject* parent)
-    : QObject(parent), programDir_(std::move(programDir)) {
+QtCommControl::QtCommControl(QString settingsDir, QObject* parent)
+    : QObject(parent), settingsDir_(std::move(settingsDir)) {
     port_.setBaudRate(baudRateOf(settings_));
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -136,7 +136,7 @@ qint16 QtCommControl::CommEvent() const {
 }
 
 QString QtCommControl::devicePath() const {
-    return devicePathFor(number_, programDir_);
+    return devicePathFor(number_, settingsDir_);
 }
 
 void QtCommControl::onReadyRead() {

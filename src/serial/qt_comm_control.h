@@ -12,7 +12,7 @@ namespace tlx {
 class QtCommControl : public QObject, public CommControl {
     Q_OBJECT
 public:
-    explicit QtCommControl(QString programDir, QObject* parent = nullptr);
+    explicit QtCommControl(QString settingsDir, QObject* parent = nullptr);
     ~QtCommControl() override;
 
     void setCommPort(qint16 number) override;
@@ -43,7 +43,7 @@ private:
     void closeQuietly();
     QString describeOpenFailure(const QString& path) const;
 
-    QString programDir_;
+    QString settingsDir_;
     QSerialPort port_;
     qint16 number_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");

@@ -5,12 +5,19 @@
 #include <QPixmap>
 
 namespace tlx {
+namespace {
 
-QIcon appIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+// The drawing's own grid; other sizes scale it.
+constexpr int DrawnSize = 32;
+
+} // namespace
+
+QImage appIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(qreal(size) / DrawnSize, qreal(size) / DrawnSize);
     p.setPen(QPen(QColor(30, 30, 30), 1.0));
     p.setBrush(QColor(20, 40, 60));
     p.drawRoundedRect(QRectF(0.5, 0.5, 31.0, 31.0), 4, 4);
@@ -30,7 +37,11 @@ QIcon appIcon() {
     drop.cubicTo(17, 16, 19, 13, 23, 6);
     p.setBrush(QColor(60, 170, 250));
     p.drawPath(drop);
-    return QIcon(pixmap);
+    return image;
+}
+
+QIcon appIcon() {
+    return QIcon(QPixmap::fromImage(appIconImage(DrawnSize)));
 }
 
 } // namespace tlx

@@ -22,11 +22,12 @@
 
 namespace tlx {
 
-FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programDir, QWidget* parent)
+FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& settingsDir,
+                 QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       port_(port), boxes_(boxes), exchange_(port, *this, boxes),
-      portSetup_(port, *this, boxes, exchange_, commFilePath(programDir)) {
+      portSetup_(port, *this, boxes, exchange_, commFilePath(settingsDir)) {
     registerFontSubstitutions();
     setFont(windowFont());
     setWindowTitle(Caption);
@@ -40,7 +41,7 @@ FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programD
         for (QGroupBox* frame : findChildren<QGroupBox*>())
             frame->setStyle(frameStyle_.get());
     }
-    placePortTooltips(programDir);
+    placePortTooltips(settingsDir);
     wireEvents();
     // Focus on 单次 rather than in a text box: no caret blinks, so an idle window stays asleep.
     controls_.value(QStringLiteral("comDoOnce"))->setFocus();
@@ -54,9 +55,9 @@ void FrmMain::load() {
     portSetup_.startUp();
 }
 
-void FrmMain::placePortTooltips(const QString& programDir) {
+void FrmMain::placePortTooltips(const QString& settingsDir) {
     for (int i = 0; i < Combo1->count(); ++i) {
-        const QString device = devicePathFor(static_cast<qint16>(i + 1), programDir);
+        const QString device = devicePathFor(static_cast<qint16>(i + 1), settingsDir);
         Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device,
                             Qt::ToolTipRole);
     }
@@ -117,7 +118,11 @@ void FrmMain::applyWrites(const std::vector<BoxWrite>& writes) {
     for (const BoxWrite& w : writes) {
         if (w.kind == BoxWrite::Kind::BlackText) {
             txtValue.with(w.index, [](QLineEdit& box) {
+                // Every reply asks for black; a palette set again repaints the box for nothing.
                 QPalette palette = box.palette();
+                if (palette.color(QPalette::Text) == Qt::black &&
+                    palette.isBrushSet(palette.currentColorGroup(), QPalette::Text))
+                    return;
                 palette.setColor(QPalette::Text, Qt::black);
                 box.setPalette(palette);
             });

@@ -33,7 +33,7 @@ public:
     static inline const QString ManualUrl =
         QStringLiteral("https://www.tlx-sensors.com/products/sensor/sht/TLX3097.html");
 
-    FrmMain(CommControl& port, MessageBoxes& boxes, const QString& programDir,
+    FrmMain(CommControl& port, MessageBoxes& boxes, const QString& settingsDir,
             QWidget* parent = nullptr);
     ~FrmMain() override;
 
@@ -65,7 +65,7 @@ public:
 private:
     void buildControls();
     void wireEvents();
-    void placePortTooltips(const QString& programDir);
+    void placePortTooltips(const QString& settingsDir);
     bool checkQueryEntries();
 
     // ExchangeView

@@ -1,11 +1,12 @@
 // The window's controls as data: name, kind, container, position and size in twips, text, style.
 #include "ui/click_label.h"
+#include "ui/frame_box.h"
 #include "ui/frm_main.h"
+#include "ui/quiet_scroll_bar.h"
 #include "ui/slanted_line.h"
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -202,7 +203,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     const Qt::Alignment align = (spec.style & Centred) ? Qt::AlignCenter : Qt::AlignLeft;
     switch (spec.kind) {
     case Kind::Frame:
-        return new QGroupBox(text, parent);
+        return new FrameBox(text, parent);
     case Kind::Picture: {
         auto* frame = new QFrame(parent);
         frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -232,6 +233,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     }
     case Kind::MultiLine: {
         auto* edit = new QPlainTextEdit(text, parent);
+        edit->setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, edit));
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return edit;
@@ -242,6 +244,11 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // Only a choice from the list counts. QComboBox would otherwise choose the entry that
+        // matches its field's text on Return or when the field loses focus.
+        combo->setCompleter(nullptr);
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::returnPressed, combo, nullptr);
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
         return combo;
     }
     case Kind::Image:

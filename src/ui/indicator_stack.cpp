@@ -50,8 +50,12 @@ QPixmap IndicatorStack::disc(Indicator indicator) {
 
 void IndicatorStack::add(Indicator indicator, QLabel* image) {
     images_[slot(indicator)] = image;
-    image->setPixmap(disc(indicator));
+    const QPixmap pixmap = disc(indicator);
+    image->setPixmap(pixmap);
     image->setScaledContents(true);
+    // A disc on its own square covers its image: bringing it to the front then repaints it alone,
+    // not the frame and the discs behind it.
+    image->setAttribute(Qt::WA_OpaquePaintEvent, !pixmap.hasAlphaChannel());
 }
 
 void IndicatorStack::bringToFront(Indicator indicator) {

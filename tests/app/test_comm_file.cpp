@@ -35,7 +35,16 @@ private slots:
         QTest::newRow("beyond 16 bits") << QByteArray("4,38400\r\n") << none;
         QTest::newRow("fraction") << QByteArray("4.5,9600\r\n") << none;
         QTest::newRow("binary") << QByteArray::fromHex("00FF1A2C0D0A") << none;
-        QTest::newRow("huge") << (QByteArray("4,19200\r\n") + QByteArray(1000, ' ')) << none;
+        QTest::newRow("valid line, then more")
+            << (QByteArray("4,19200\r\n") + QByteArray(1000, ' '))
+            << std::optional(CommSettings{4, 19200});
+        QTest::newRow("valid line, then binary")
+            << (QByteArray("6,9600\r\n") + QByteArray(100000, '\xFF'))
+            << std::optional(CommSettings{6, 9600});
+        QTest::newRow("second field cut by the bound")
+            << (QByteArray("4,") + QByteArray(300, '1')) << none;
+        QTest::newRow("fields past the bound")
+            << (QByteArray(300, ' ') + QByteArray("4,19200\r\n")) << none;
     }
     void parse() {
         QFETCH(QByteArray, content);

@@ -41,13 +41,13 @@ private slots:
         QCOMPARE(parsed.value_or(QList<int>{}), stations);
     }
 
-    // COMn goes through the window's device map, ports/comN beside the program first; a bare
+    // COMn goes through the window's device map, ports/comN in the settings folder first; a bare
     // name stays inside the device folders.
     void portArguments_data() {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("device"); // "<dir>" stands for the program folder
-        QTest::newRow("COM1 linked beside the program") << "COM1"
-                                                        << "<dir>/ports/com1";
+        QTest::addColumn<QString>("device"); // "<dir>" stands for the settings folder
+        QTest::newRow("COM1 linked in the settings folder") << "COM1"
+                                                            << "<dir>/ports/com1";
         QTest::newRow("com3 from the table") << "com3"
                                              << "/dev/ttyUSB2";
         QTest::newRow("COM13") << "COM13"

@@ -1,4 +1,5 @@
 #include "exchange/frame.h"
+#include "exchange/protocol.h"
 #include "exchange/reply_decoder.h"
 #include "scoped_process.h"
 
@@ -142,9 +143,10 @@ void TestSimLibmodbusPeer::decodesPeerReplies() {
     QFETCH(int, startReadId);
     QFETCH(QStringList, texts);
 
-    const tlx::Frame frame = tlx::sealFrame(
-        {0x01, 0x03, 0x00, static_cast<quint8>(start), 0x00, static_cast<quint8>(count)});
-    const auto recLen = static_cast<qint16>(2 * count + 5);
+    const tlx::Frame frame =
+        tlx::sealFrame({0x01, tlx::protocol::ReadHoldingRegisters, 0x00, static_cast<quint8>(start),
+                        0x00, static_cast<quint8>(count)});
+    const auto recLen = static_cast<qint16>(tlx::protocol::registerReadReplyLength(count));
     const QByteArray reply = exchange(tlx::toBytes(frame), recLen);
     QCOMPARE(reply.size(), recLen);
 

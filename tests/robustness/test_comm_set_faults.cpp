@@ -148,7 +148,6 @@ private slots:
         QTest::newRow("missing") << Fault::Missing;
         QTest::newRow("empty") << Fault::Empty;
         QTest::newRow("binary") << Fault::Binary;
-        QTest::newRow("100 MB") << Fault::Huge;
         QTest::newRow("folder") << Fault::Folder;
         QTest::newRow("named pipe") << Fault::Fifo;
     }
@@ -173,6 +172,17 @@ private slots:
         f.window->Combo1_Click();
         f.click("comDoOnce");
         QCOMPARE(f.sent(), QStringList{"01 03 00 00 00 03 05 CB"});
+    }
+
+    // Only the first line counts, and only its start is read.
+    void hugeFileWithAValidFirstLineStarts() {
+        WindowFixture f(QByteArray(), false);
+        arrange(f.commPath(), Fault::Huge);
+        f.window->load();
+        QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), 3);
+        QCOMPARE(f.port.settings, QStringLiteral("19200,N,8,1"));
+        QVERIFY(f.port.open);
+        QVERIFY(f.boxes.shown.isEmpty());
     }
 
     void saveLeavesOldOrNewLine_data() {

@@ -1,5 +1,6 @@
 #include "support/window_fixture.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace tlx;
@@ -172,6 +173,76 @@ private slots:
         WindowFixture again(fileContent(dir.filePath("comm.set")));
         QCOMPARE(again.text("Combo1"), QStringLiteral("COM7"));
         QCOMPARE(again.text("Combo2"), QStringLiteral("14400"));
+    }
+
+    // Only a choice from a list counts: what is typed into its field, leaving the field and
+    // Return choose nothing, open nothing and change no rate.
+    void editFieldsChooseNothing_data() {
+        QTest::addColumn<QByteArray>("commSet");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("returnKey");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("baud field left") << QByteArray("1,2400\r\n") << "Combo2" << QString()
+                                         << false << QByteArray("1,4800\r\n");
+        QTest::newRow("baud field Return") << QByteArray("1,2400\r\n") << "Combo2" << QString()
+                                           << true << QByteArray("1,4800\r\n");
+        QTest::newRow("9600 typed, Return") << QByteArray("1,2400\r\n") << "Combo2"
+                                            << "9600" << true << QByteArray("1,4800\r\n");
+        QTest::newRow("port field left")
+            << QByteArray() << "Combo1" << QString() << false << QByteArray("<missing>");
+        QTest::newRow("COM7 typed, Return") << QByteArray() << "Combo1"
+                                            << "COM7" << true << QByteArray("<missing>");
+        QTest::newRow("COM7 typed over COM4, left") << QByteArray("4,9600\r\n") << "Combo1"
+                                                    << "COM7" << false << QByteArray("4,9600\r\n");
+    }
+    void editFieldsChooseNothing() {
+        QFETCH(QByteArray, commSet);
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(bool, returnKey);
+        QFETCH(QByteArray, saved);
+        WindowFixture f(commSet);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* combo = f.get<QComboBox>(list);
+        const int portIndex = f.get<QComboBox>("Combo1")->currentIndex();
+        const int baudIndex = f.get<QComboBox>("Combo2")->currentIndex();
+        const bool commOk = f.window->exchange().CommOK;
+        const qint16 rate = f.window->portSetup().CommRate;
+        f.port.ops.clear();
+
+        combo->lineEdit()->setFocus();
+        QVERIFY(combo->lineEdit()->hasFocus());
+        if (!typed.isNull()) {
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), typed);
+        }
+        if (returnKey)
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        f.get<QPushButton>("comDoOnce")->setFocus();
+        QVERIFY(!combo->lineEdit()->hasFocus());
+
+        QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), portIndex);
+        QCOMPARE(f.get<QComboBox>("Combo2")->currentIndex(), baudIndex);
+        QCOMPARE(f.port.ops, QStringList());
+        QCOMPARE(f.window->exchange().CommOK, commOk);
+        QCOMPARE(f.window->portSetup().CommRate, rate);
+        f.click("cmdCom");
+        QCOMPARE(fileContent(f.commPath()), saved);
+    }
+
+    void choosingFromTheListStillOpensThePort() {
+        WindowFixture f{QByteArray()};
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* combo = f.get<QComboBox>("Combo1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(f.port.open);
+        QCOMPARE(f.window->portSetup().CommNum, qint16(1));
+        QVERIFY(f.window->exchange().CommOK);
     }
 };
 

@@ -48,14 +48,6 @@
         <translation>读取传感器的地址（线路上只能接一个传感器），或把地址为 OLD 的传感器改为地址 NEW（1 到 35）并核对新地址是否应答。</translation>
     </message>
     <message>
-        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name (default: the port in comm.set beside the program).</source>
-        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称（默认：程序目录中 comm.set 的串口）。</translation>
-    </message>
-    <message>
-        <source>Baud rate (default: comm.set beside the program, else 9600).</source>
-        <translation>波特率（默认：程序目录中的 comm.set，否则 9600）。</translation>
-    </message>
-    <message>
         <source>Station address of the sensor, 1 to 247 (default 1).</source>
         <translation>传感器的站号，1 到 247（默认 1）。</translation>
     </message>
@@ -308,6 +300,14 @@
         <translation>没有传感器应答读地址命令。请检查波特率（%1）和接线；读地址时线路上只能接一个传感器。</translation>
     </message>
     <message>
+        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name (default: the port in the window&apos;s comm.set).</source>
+        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称（默认：窗口程序 comm.set 中的串口）。</translation>
+    </message>
+    <message>
+        <source>Baud rate (default: the window&apos;s comm.set, else 9600).</source>
+        <translation>波特率（默认：窗口程序的 comm.set，否则 9600）。</translation>
+    </message>
+    <message>
         <source>Give a reference: --temperature REF, --humidity REF or both.</source>
         <translation>请给出参考值：--temperature REF、--humidity REF 或两者。</translation>
     </message>
@@ -524,6 +524,10 @@
         <translation>只收到自己发出的请求：适配器回送了发出的数据，或 RS-485 线路接回了接收端，且没有传感器应答。请关闭适配器的回送（或换用无回送的适配器），检查接线和传感器电源。</translation>
     </message>
     <message>
+        <source>Replies to the address read at %1 baud run into each other: several sensors seem to be on the line, none at station %2. Find them with: tlx3097-cli scan --baud %1</source>
+        <translation>%1 波特率下读地址的应答相互冲突：线路上似乎有多个传感器，但站号 %2 没有传感器。请用 tlx3097-cli scan --baud %1 查找。</translation>
+    </message>
+    <message>
         <source>Nothing arrives at any baud rate. Check the sensor&apos;s power, the wiring (A to A, B to B), and that the adapter switches its direction by itself (automatic send/receive control).</source>
         <translation>在任何波特率下都收不到数据。请检查传感器电源、接线（A 接 A，B 接 B），以及适配器能否自动切换收发方向（自动收发控制）。</translation>
     </message>
@@ -578,10 +582,6 @@
     <message>
         <source>No sensor answered. Find out why with: tlx3097-cli doctor --port %1</source>
         <translation>没有传感器应答。请用 tlx3097-cli doctor --port %1 查明原因。</translation>
-    </message>
-    <message>
-        <source>Replies to the address read at %1 baud run into each other: several sensors seem to be on the line, none at station %2. Find them with: tlx3097-cli scan --baud %1</source>
-        <translation>%1 波特率下读地址的应答相互冲突：线路上似乎有多个传感器，但站号 %2 没有传感器。请用 tlx3097-cli scan --baud %1 查找。</translation>
     </message>
 </context>
 </TS>

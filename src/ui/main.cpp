@@ -1,3 +1,4 @@
+#include "app/settings_folder.h"
 #include "serial/qt_comm_control.h"
 #include "ui/fonts.h"
 #include "ui/frm_main.h"
@@ -12,10 +13,10 @@ int main(int argc, char* argv[]) {
     tlx::registerFontSubstitutions();
     QApplication::setFont(tlx::windowFont());
 
-    const QString programDir = QCoreApplication::applicationDirPath();
-    tlx::QtCommControl port(programDir);
+    const QString settingsDir = tlx::settingsFolder(QCoreApplication::applicationDirPath());
+    tlx::QtCommControl port(settingsDir);
     tlx::QtMessageBoxes boxes;
-    tlx::FrmMain window(port, boxes, programDir);
+    tlx::FrmMain window(port, boxes, settingsDir);
     boxes.setOwner(&window);
     window.load();
 

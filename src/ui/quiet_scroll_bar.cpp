@@ -1,0 +1,90 @@
+#include "ui/quiet_scroll_bar.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+
+namespace tlx {
+namespace {
+
+// A few looks cover a text box whose text changes; more would be a scroll bar in use.
+constexpr std::size_t MaxLooks = 8;
+
+} // namespace
+
+QuietScrollBar::Shown QuietScrollBar::shown() const {
+    return {minimum(), maximum(), pageStep(), singleStep(), sliderPosition(), isSliderDown()};
+}
+
+QuietScrollBar::LookKey QuietScrollBar::keyOf(const QStyleOptionSlider& o) {
+    return {static_cast<int>(o.state),
+            static_cast<int>(o.activeSubControls),
+            o.minimum,
+            o.maximum,
+            o.sliderPosition,
+            o.pageStep,
+            o.singleStep,
+            static_cast<int>(o.orientation),
+            static_cast<int>(o.direction),
+            o.upsideDown,
+            o.palette.cacheKey(),
+            o.rect.size()};
+}
+
+void QuietScrollBar::sliderChange(SliderChange change) {
+    const Shown now = shown();
+    if (change != SliderOrientationChange && now == last_)
+        return;
+    last_ = now;
+    QScrollBar::sliderChange(change);
+}
+
+void QuietScrollBar::paintEvent(QPaintEvent* event) {
+    // Under the mouse the style shows hover and pressed parts that only QScrollBar knows.
+    if (underMouse() || pressed_ || isSliderDown()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    const LookKey key = keyOf(option);
+    auto look = std::find_if(looks_.begin(), looks_.end(),
+                             [&key](const auto& entry) { return entry.first == key; });
+    if (look == looks_.end()) {
+        if (looks_.size() >= MaxLooks)
+            looks_.clear();
+        const qreal ratio = devicePixelRatio();
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter onImage(&image);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &onImage, this);
+        onImage.end();
+        looks_.emplace_back(key, image);
+        look = looks_.end() - 1;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, look->second);
+}
+
+void QuietScrollBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange)
+        looks_.clear();
+    QScrollBar::changeEvent(event);
+}
+
+void QuietScrollBar::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    QScrollBar::mousePressEvent(event);
+}
+
+void QuietScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = false;
+    QScrollBar::mouseReleaseEvent(event);
+}
+
+} // namespace tlx

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QScrollBar>
+
+#include <tuple>
+#include <vector>
+
+class QStyleOptionSlider;
+
+namespace tlx {
+
+// The frame text box's scroll bar, made cheap to repaint at every poll: it repaints only when
+// what it shows changed, and while the mouse leaves it alone it draws each look once and then
+// copies it. A new text sets its range and steps again each time, and the style's drawing of a
+// scroll bar costs more than the text.
+class QuietScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    using Shown = std::tuple<int, int, int, int, int, bool>;
+    Shown shown() const;
+
+    // Everything of the style option that the drawing depends on.
+    using LookKey = std::tuple<int, int, int, int, int, int, int, int, int, bool, qint64, QSize>;
+    static LookKey keyOf(const QStyleOptionSlider& option);
+
+    Shown last_{-1, -1, -1, -1, -1, false};
+    bool pressed_ = false;
+    // The looks drawn so far; the range toggles as the text gains or loses a line.
+    std::vector<std::pair<LookKey, QImage>> looks_;
+};
+
+} // namespace tlx
