@@ -4,6 +4,8 @@
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
@@ -52,8 +54,10 @@ void RtuMaster::startAttempt() {
     ++attempt_;
     received_.clear();
     state_ = State::Quieting;
+    const auto now = Clock::now();
     const auto readyAt = lineBusyUntil_ + frameGap(settings_.baud);
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(readyAt - Clock::now());
+    quietLimit_ = std::max(readyAt, now) + responseTimeout(request_);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(readyAt - now);
     if (wait.count() <= 0) {
         send();
         return;
@@ -120,8 +124,11 @@ void RtuMaster::onReadyRead() {
         return;
     lineBusyUntil_ = Clock::now();
     if (state_ == State::Quieting) {
-        // Noise while the line should be quiet: the gap starts again after it.
-        gapTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud)));
+        // Noise while the line should be quiet: the gap starts again after it, but a line that
+        // never falls silent holds the request back no longer than a response time-out.
+        const auto gap = std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(quietLimit_ - Clock::now());
+        gapTimer_.start(std::clamp(left, std::chrono::milliseconds(0), gap));
         return;
     }
     if (state_ != State::Waiting)

@@ -89,6 +89,8 @@ private:
     Clock::time_point lineBusyUntil_{};
     // The moment the running attempt's reply must be whole.
     Clock::time_point deadline_{};
+    // The latest moment the request goes out, however noisy the line.
+    Clock::time_point quietLimit_{};
     QTimer gapTimer_;
     QTimer responseTimer_;
     QTimer silenceTimer_;

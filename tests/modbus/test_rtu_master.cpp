@@ -68,6 +68,8 @@ private slots:
             << QStringList{"--late", "100", "--late-ms", "160"} << Readings::None;
         QTest::newRow("one byte at a time") << QStringList{"--split"} << Readings::All;
         QTest::newRow("noise every 7 ms") << QStringList{"--noise-every", "7"} << Readings::All;
+        // Never silent for a frame gap: each request still goes out, a time-out later at most.
+        QTest::newRow("noise every 2 ms") << QStringList{"--noise-every", "2"} << Readings::All;
     }
 
     void faultyLineNeverGivesAWrongReading() {
