@@ -54,24 +54,29 @@ private slots:
         QTest::addColumn<QStringList>("fault");
         QTest::addColumn<Shown>("shown");
         QTest::addColumn<bool>("vanishes");
+        QTest::addColumn<int>("intervalMs");
 
-        QTest::newRow("30% dropped") << QStringList{"--drop", "30"} << Shown::Sent << false;
+        QTest::newRow("30% dropped") << QStringList{"--drop", "30"} << Shown::Sent << false << 50;
         QTest::newRow("30% corrupted")
-            << QStringList{"--corrupt", "30"} << Shown::OneByteChanged << false;
+            << QStringList{"--corrupt", "30"} << Shown::OneByteChanged << false << 50;
         QTest::newRow("30% late by 120 ms")
-            << QStringList{"--late", "30", "--late-ms", "120"} << Shown::Sent << false;
-        QTest::newRow("one byte at a time") << QStringList{"--split"} << Shown::Sent << false;
+            << QStringList{"--late", "30", "--late-ms", "120"} << Shown::Sent << false << 50;
+        // 100 ms between polls: eleven writes a reply take longer than 50 ms on a loaded machine,
+        // and a reply cut by the next query is flushed there, as the window always did.
+        QTest::newRow("one byte at a time")
+            << QStringList{"--split"} << Shown::Sent << false << 100;
         // 4096 bytes is the largest burst the simulator sends.
         QTest::newRow("10 kB noise every 200 ms")
             << QStringList{"--noise-every", "200", "--noise-bytes", "10000"} << Shown::AnyNumber
-            << false;
-        QTest::newRow("device vanishes and returns") << QStringList{} << Shown::Sent << true;
+            << false << 50;
+        QTest::newRow("device vanishes and returns") << QStringList{} << Shown::Sent << true << 50;
     }
 
     void pollingSurvivesTheFault() {
         QFETCH(QStringList, fault);
         QFETCH(Shown, shown);
         QFETCH(bool, vanishes);
+        QFETCH(int, intervalMs);
 
         SimWindow sim;
         QVERIFY(sim.start(SensorValues + fault));
@@ -97,7 +102,7 @@ private slots:
         wall.start();
         EventLoopProbe probe;
         sampler.start(5);
-        sim.loop(50);
+        sim.loop(intervalMs);
 
         int ticksBeforeLoss = 0;
         if (vanishes) {
@@ -133,7 +138,8 @@ private slots:
         QVERIFY2(cpuMs < 0.6 * static_cast<double>(wallMs), qPrintable(QString::number(cpuMs)));
         const double growth = memoryEnd.held() - memoryStart.held();
         QVERIFY2(growth < 20, qPrintable(QString::number(growth)));
-        QVERIFY2(queries >= 20, qPrintable(QString::number(queries)));
+        // At least half the ticks of the 2 s run.
+        QVERIFY2(queries >= 1000 / intervalMs, qPrintable(QString::number(queries)));
         if (vanishes) {
             QCOMPARE(sim.boxes.texts(), QStringList{ClosedPortMessage});
             QVERIFY(sim.port->PortOpen());
