@@ -1,4 +1,5 @@
 // The window's controls as data: name, kind, container, position and size in twips, text, style.
+#include "exchange/protocol.h"
 #include "ui/click_label.h"
 #include "ui/frame_box.h"
 #include "ui/frm_main.h"
@@ -318,8 +319,8 @@ void FrmMain::buildControls() {
 
     for (int n = 1; n <= 16; ++n)
         Combo1->addItem(QStringLiteral("COM%1").arg(n));
-    for (const char* rate : {"4800", "9600", "14400", "19200"})
-        Combo2->addItem(QString::fromLatin1(rate));
+    for (const int rate : protocol::BaudRates)
+        Combo2->addItem(QString::number(rate));
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(QStringLiteral("COM4"));
     Combo2->setCurrentIndex(-1);
