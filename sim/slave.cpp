@@ -28,22 +28,6 @@ QByteArray exception(quint8 address, quint8 function, quint8 code) {
 
 } // namespace
 
-QByteArray sealed(QByteArray bytes) {
-    const quint16 crc =
-        tlx::crc16Modbus(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
-    bytes.append(static_cast<char>(crc & 0xFF));
-    bytes.append(static_cast<char>(crc >> 8));
-    return bytes;
-}
-
-bool hasValidCrc(const QByteArray& frame) {
-    if (frame.size() < 3)
-        return false;
-    const qsizetype body = frame.size() - 2;
-    const quint16 crc = tlx::crc16Modbus(reinterpret_cast<const quint8*>(frame.constData()), body);
-    return byteAt(frame, body) == (crc & 0xFF) && byteAt(frame, body + 1) == (crc >> 8);
-}
-
 Slave::Slave(const Registers& registers, quint8 address)
     : registers_(registers), address_(address) {}
 

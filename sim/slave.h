@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/frame.h"
 #include "registers.h"
 
 #include <QByteArray>
@@ -36,9 +37,7 @@ private:
     bool forgetAddress_ = false;
 };
 
-// Appends the CRC-16/MODBUS of the bytes so far, low byte first.
-QByteArray sealed(QByteArray bytes);
-
-bool hasValidCrc(const QByteArray& frame);
+using tlx::hasValidCrc;
+using tlx::sealed;
 
 } // namespace tlx::sim

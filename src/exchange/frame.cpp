@@ -60,4 +60,21 @@ QByteArray toBytes(const Frame& frame) {
                       static_cast<qsizetype>(frame.size()));
 }
 
+QByteArray sealed(QByteArray bytes) {
+    const quint16 crc =
+        crc16Modbus(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
+    bytes.append(static_cast<char>(crc & 0xFF));
+    bytes.append(static_cast<char>(crc >> 8));
+    return bytes;
+}
+
+bool hasValidCrc(QByteArrayView frame) {
+    if (frame.size() < 3)
+        return false;
+    const auto* data = reinterpret_cast<const quint8*>(frame.data());
+    const qsizetype body = frame.size() - 2;
+    const quint16 crc = crc16Modbus(data, body);
+    return data[body] == (crc & 0xFF) && data[body + 1] == (crc >> 8);
+}
+
 } // namespace tlx

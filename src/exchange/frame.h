@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,5 +38,11 @@ QString sentFrameText(const Frame& frame);
 QString receivedFrameText(const QByteArray& bytes);
 
 QByteArray toBytes(const Frame& frame);
+
+// Any frame of bytes with its CRC-16/MODBUS appended, low byte first.
+QByteArray sealed(QByteArray bytes);
+
+// Whether the frame's last two bytes are the CRC of the bytes before them.
+bool hasValidCrc(QByteArrayView frame);
 
 } // namespace tlx

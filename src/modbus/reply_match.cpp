@@ -12,11 +12,7 @@ quint8 byteAt(const QByteArray& bytes, qsizetype i) {
 }
 
 bool crcHolds(const QByteArray& bytes, qsizetype from, qsizetype length) {
-    if (length < 3 || from + length > bytes.size())
-        return false;
-    const auto* data = reinterpret_cast<const quint8*>(bytes.constData()) + from;
-    const quint16 crc = crc16Modbus(data, length - 2);
-    return data[length - 2] == (crc & 0xFF) && data[length - 1] == (crc >> 8);
+    return from + length <= bytes.size() && hasValidCrc(QByteArrayView(bytes).sliced(from, length));
 }
 
 bool isRegisterRead(const Body& request) {

@@ -18,16 +18,6 @@ using namespace tlx;
 using tlx::test::PtyPair;
 using tlx::test::RecordingMessageBoxes;
 
-namespace {
-
-QByteArray sealed(const QByteArray& bytes) {
-    const quint16 crc =
-        crc16Modbus(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
-    return bytes + char(crc & 0xFF) + char(crc >> 8);
-}
-
-} // namespace
-
 // The real window and the real QSerialPort adapter, the test playing the sensor on the far end.
 class TestWindowOverPty : public QObject {
     Q_OBJECT
