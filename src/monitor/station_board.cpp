@@ -1,0 +1,121 @@
+#include "monitor/station_board.h"
+
+namespace tlx::monitor {
+
+namespace {
+
+QString keyOf(const QString& line, int station) {
+    return line + QLatin1Char('/') + QString::number(station);
+}
+
+} // namespace
+
+const char* pollResultName(PollResult result) {
+    switch (result) {
+    case PollResult::Ok:
+        return "ok";
+    case PollResult::Timeout:
+        return "timeout";
+    case PollResult::Crc:
+        return "crc";
+    case PollResult::Exception:
+        return "exception";
+    case PollResult::BadReply:
+        return "badreply";
+    case PollResult::Disconnected:
+        return "disconnected";
+    }
+    return "unknown";
+}
+
+const char* stationStateName(StationState state) {
+    switch (state) {
+    case StationState::Waiting:
+        return "waiting";
+    case StationState::Answering:
+        return "answering";
+    case StationState::Silent:
+        return "silent";
+    case StationState::LineDown:
+        return "line_down";
+    }
+    return "unknown";
+}
+
+StationBoard::StationBoard(const MonitorConfig& config, QObject* parent) : QObject(parent) {
+    for (const LineConfig& line : config.lines) {
+        for (const StationConfig& station : line.stations) {
+            StationStatus status;
+            status.line = line.name;
+            status.station = station.station;
+            status.name = station.name;
+            status.location = station.location;
+            index_.insert(keyOf(line.name, station.station), stations_.size());
+            stations_.append(status);
+        }
+    }
+}
+
+const StationStatus* StationBoard::find(const QString& line, int station) const {
+    const auto it = index_.constFind(keyOf(line, station));
+    return it == index_.constEnd() ? nullptr : &stations_.at(*it);
+}
+
+StationStatus* StationBoard::findMutable(const QString& line, int station) {
+    const auto it = index_.constFind(keyOf(line, station));
+    return it == index_.constEnd() ? nullptr : &stations_[*it];
+}
+
+void StationBoard::recordReading(const QString& line, int station, const Reading& reading) {
+    StationStatus* status = findMutable(line, station);
+    if (status == nullptr)
+        return;
+    status->state = StationState::Answering;
+    status->current = reading;
+    status->lastGood = reading;
+    status->silentSince = {};
+    status->consecutiveFailures = 0;
+    ++status->results[static_cast<int>(PollResult::Ok)];
+    emit stationChanged(*status);
+}
+
+void StationBoard::recordFailure(const QString& line, int station, PollResult result,
+                                 const QDateTime& when) {
+    StationStatus* status = findMutable(line, station);
+    if (status == nullptr)
+        return;
+    if (status->state != StationState::Silent && status->state != StationState::LineDown)
+        status->silentSince = when;
+    status->state =
+        result == PollResult::Disconnected ? StationState::LineDown : StationState::Silent;
+    status->current.reset();
+    ++status->consecutiveFailures;
+    ++status->results[static_cast<int>(result)];
+    emit stationChanged(*status);
+}
+
+void StationBoard::recordOffsets(const QString& line, int station, const Offsets& offsets) {
+    StationStatus* status = findMutable(line, station);
+    if (status == nullptr)
+        return;
+    status->offsets = offsets;
+    emit stationChanged(*status);
+}
+
+void StationBoard::setLineDown(const QString& line, bool down, const QDateTime& when) {
+    for (StationStatus& status : stations_) {
+        if (status.line != line)
+            continue;
+        if (down) {
+            if (status.state != StationState::Silent && status.state != StationState::LineDown)
+                status.silentSince = when;
+            status.state = StationState::LineDown;
+            status.current.reset();
+        } else if (status.state == StationState::LineDown) {
+            status.state = StationState::Waiting;
+        }
+        emit stationChanged(status);
+    }
+}
+
+} // namespace tlx::monitor
