@@ -1,0 +1,43 @@
+#pragma once
+
+#include "monitor/http_server.h"
+#include "monitor/line_poller.h"
+#include "monitor/monitor_config.h"
+#include "monitor/station_board.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tlx::monitor {
+
+// Everything that runs from one configuration: the board, one poller per line, the HTTP server
+// with its routes, and the parts that follow the board. Reading the configuration again makes a
+// new session.
+class MonitorSession {
+public:
+    // configDir: the configuration file's folder, for ports/comN.
+    MonitorSession(const MonitorConfig& config, const QString& configDir);
+    ~MonitorSession();
+    MonitorSession(const MonitorSession&) = delete;
+    MonitorSession& operator=(const MonitorSession&) = delete;
+
+    // Adds the routes, listens and starts every line. Returns why it cannot, or an empty text.
+    QString start();
+
+    const MonitorConfig& config() const { return config_; }
+    StationBoard& board() { return board_; }
+    HttpServer& http() { return http_; }
+
+private:
+    MonitorConfig config_;
+    StationBoard board_;
+    HttpServer http_;
+    std::vector<std::unique_ptr<LinePoller>> pollers_;
+    // Parts that follow the board (MQTT, the page's history); they go first at the end.
+    std::vector<std::unique_ptr<QObject>> parts_;
+};
+
+} // namespace tlx::monitor
