@@ -21,7 +21,7 @@ bool Service::start(const MonitorConfig& config) {
     int stations = 0;
     for (const LineConfig& line : config.lines)
         stations += static_cast<int>(line.stations.size());
-    logLine(QStringLiteral("polling %1 stations on %2 lines from %3")
+    logLine(QStringLiteral("polling %1 station(s) on %2 line(s) from %3")
                 .arg(stations)
                 .arg(config.lines.size())
                 .arg(configPath_));

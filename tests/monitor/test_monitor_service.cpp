@@ -156,10 +156,7 @@ void TestMonitorService::hangUpReadsTheFileAgain() {
     // A good file: the new name from the next poll on, on the port the file names.
     writeConfig("Kitchen");
     ::kill(pid, SIGHUP);
-    QVERIFY(monitor
-                .waitForLog(QRegularExpression("polling 1 stations on 1 lines[^\\n]*\\n[^$]*"
-                                               "polling 1 stations"))
-                .hasMatch());
+    QTRY_COMPARE_WITH_TIMEOUT(monitor.log().count("polling 1 station(s) on 1 line(s)"), 2, 10000);
     QString last;
     for (auto it = QRegularExpression("metrics on http://[^ ]+:(\\d+)/").globalMatch(monitor.log());
          it.hasNext();)
