@@ -47,6 +47,7 @@ MqttClient::~MqttClient() {
 
 QString MqttClient::configure(const ClientOptions& options) {
     options_ = options;
+    dropNotifiers();
     if (mosq_ != nullptr)
         mosquitto_destroy(mosq_);
     mosq_ = mosquitto_new(options.clientId.toUtf8().constData(), true, this);

@@ -60,10 +60,24 @@ QString run(const QString& program, const QStringList& arguments, const QString&
     return {};
 }
 
-QStringList loggedLines;
-void collectLog(QtMsgType, const QMessageLogContext&, const QString& text) {
-    loggedLines << text;
-}
+// Everything the code under test logs while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    QString text() const { return lines().join(u'\n'); }
+
+private:
+    static QStringList& lines() {
+        static QStringList captured;
+        return captured;
+    }
+    QtMessageHandler previous_;
+};
 
 } // namespace
 
@@ -75,6 +89,7 @@ private slots:
     void leftoversOfAnEarlierRunAreRemoved_data();
     void leftoversOfAnEarlierRunAreRemoved();
     void stateArrivesAgainAfterTheBrokerRestarts();
+    void killedMonitorLeavesItsLastWill();
     void loginAndTls_data();
     void loginAndTls();
     void badSettingsSendNothing_data();
@@ -239,6 +254,25 @@ void TestMqttBridge::stateArrivesAgainAfterTheBrokerRestarts() {
     QTRY_VERIFY(later.has(discoveryTopic(1, "humidity")));
 }
 
+void TestMqttBridge::killedMonitorLeavesItsLastWill() {
+    MosquittoBroker broker;
+    QCOMPARE(broker.start(), QString());
+    MqttSubscriber live;
+    QVERIFY(live.start(broker.port(), Everything));
+    QProcess host;
+    host.start(QStringLiteral(TLX_BRIDGE_HOST), {QString::number(broker.port())});
+    QVERIFY(host.waitForStarted());
+    QTRY_COMPARE(live.latest(Status), "online");
+    QTRY_COMPARE(live.latest(Available1), "online");
+
+    host.kill(); // SIGKILL: no goodbye, the broker sends the Last Will
+    QVERIFY(host.waitForFinished());
+    QTRY_COMPARE(live.latest(Status), "offline");
+    MqttSubscriber later;
+    QVERIFY(later.start(broker.port(), Everything));
+    QTRY_COMPARE(later.latest(Status), "offline");
+}
+
 void TestMqttBridge::loginAndTls_data() {
     QTest::addColumn<QByteArray>("login");
     QTest::addColumn<QString>("ca");
@@ -274,32 +308,26 @@ void TestMqttBridge::loginAndTls() {
     }
     StationBoard board(config);
     board.recordReading("hall 1", 1, reading(20));
+    MqttSubscriber witness;
+    QVERIFY(witness.start(broker.port(), Everything,
+                          {"--cafile", pki_.filePath("ca.crt"), "-u", "monitor", "-P", "s3cret"}));
 
-    loggedLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    const LogCapture log;
     MqttBridge bridge(config.mqtt, board);
-    const QString started = bridge.start();
-    if (connects)
-        QTRY_VERIFY(bridge.isConnected());
-    else
+    QCOMPARE(bridge.start(), QString());
+    if (connects) {
+        QTRY_COMPARE(witness.latest(Available1), "online");
+        QVERIFY(witness.has(State1));
+        bridge.stop();
+        QTRY_COMPARE(witness.latest(Status), "offline");
+    } else {
         QTest::qWait(2500);
-    const bool connected = bridge.isConnected();
-    bridge.stop();
-    qInstallMessageHandler(previous);
-
-    QCOMPARE(started, QString());
-    QCOMPARE(connected, connects);
-    for (const QString& line : std::as_const(loggedLines))
-        QVERIFY2(!line.contains("s3cret") && !line.contains("wr0ng"), qPrintable(line));
-    if (!connects) {
-        QVERIFY2(loggedLines.join('\n').contains(reason), qPrintable(loggedLines.join('\n')));
-        return;
+        QVERIFY(!bridge.isConnected());
+        QVERIFY(!witness.has(Status));
+        QVERIFY2(log.text().contains(reason), qPrintable(log.text()));
     }
-    MqttSubscriber later;
-    QVERIFY(later.start(broker.port(), Everything,
-                        {"--cafile", pki_.filePath("ca.crt"), "-u", "monitor", "-P", "s3cret"}));
-    QTRY_COMPARE(later.latest(Status), "offline");
-    QTRY_VERIFY(later.has(State1));
+    QVERIFY2(!log.text().contains("s3cret") && !log.text().contains("wr0ng"),
+             qPrintable(log.text()));
 }
 
 void TestMqttBridge::badSettingsSendNothing_data() {
