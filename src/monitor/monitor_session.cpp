@@ -12,7 +12,7 @@ MonitorSession::MonitorSession(const MonitorConfig& config, const QString& confi
 }
 
 MonitorSession::~MonitorSession() {
-    parts_.clear();
+    mqtt_.reset();
     pollers_.clear();
 }
 
@@ -27,6 +27,11 @@ QString MonitorSession::start() {
                              ? QStringLiteral("[%1]").arg(config_.http.address)
                              : config_.http.address;
     logLine(QStringLiteral("metrics on http://%1:%2/metrics").arg(host).arg(http_.port()));
+    if (config_.mqtt.enabled) {
+        mqtt_ = std::make_unique<mqtt::MqttBridge>(config_.mqtt, board_);
+        if (const QString why = mqtt_->start(); !why.isEmpty())
+            return QStringLiteral("MQTT: %1").arg(why);
+    }
     for (const auto& poller : pollers_)
         poller->start();
     return {};

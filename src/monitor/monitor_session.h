@@ -3,9 +3,9 @@
 #include "monitor/http_server.h"
 #include "monitor/line_poller.h"
 #include "monitor/monitor_config.h"
+#include "monitor/mqtt/mqtt_bridge.h"
 #include "monitor/station_board.h"
 
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -36,8 +36,8 @@ private:
     StationBoard board_;
     HttpServer http_;
     std::vector<std::unique_ptr<LinePoller>> pollers_;
-    // Parts that follow the board (MQTT, the page's history); they go first at the end.
-    std::vector<std::unique_ptr<QObject>> parts_;
+    // The parts that follow the board; they end first.
+    std::unique_ptr<mqtt::MqttBridge> mqtt_; // with an mqtt section only
 };
 
 } // namespace tlx::monitor
