@@ -358,7 +358,19 @@ public:
             const auto port = whole(field, name, 1, 65535);
             return port ? std::optional<quint16>(static_cast<quint16>(*port)) : std::nullopt;
         });
-        set(f, "client_id", mqtt.clientId, nonEmptyText);
+        set(f, "client_id", mqtt.clientId,
+            [this](const Field& field, const QString& name) -> std::optional<QString> {
+                auto value = text(field, name);
+                // It is a topic level of the monitor's status as well.
+                static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+                if (value && !form.match(*value).hasMatch()) {
+                    fail(field.value.Mark(),
+                         QStringLiteral("%1 must be 1 to 64 letters, digits, _ or -, not %2")
+                             .arg(name, quoted(field.value)));
+                    return std::nullopt;
+                }
+                return value;
+            });
         set(f, "topic_prefix", mqtt.topicPrefix,
             [this](const Field& field, const QString& name) { return topic(field, name); });
         set(f, "discovery", mqtt.discovery,
@@ -369,9 +381,13 @@ public:
             [this](const Field& field, const QString& name) { return path(field, name); });
         set(f, "ca_file", mqtt.caFile,
             [this](const Field& field, const QString& name) { return path(field, name); });
-        set(f, "keepalive", mqtt.keepAliveSeconds, [this](const Field& field, const QString& name) {
-            return whole(field, name, 5, 65535);
-        });
+        set(f, "keepalive", mqtt.keepAliveSeconds,
+            [this](const Field& field, const QString& name) -> std::optional<int> {
+                // 0: no keep-alive; libmosquitto takes no less than 5 seconds otherwise.
+                if (field.value.IsScalar() && field.value.Scalar() == "0")
+                    return 0;
+                return whole(field, name, 5, 65535);
+            });
         set(f, "qos", mqtt.qos,
             [this](const Field& field, const QString& name) { return whole(field, name, 0, 2); });
     }

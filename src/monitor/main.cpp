@@ -1,4 +1,5 @@
 #include "monitor/config_file.h"
+#include "monitor/mqtt/mqtt_topics.h"
 #include "monitor/service.h"
 #include "monitor/service_log.h"
 #include "monitor/service_signals.h"
@@ -16,11 +17,18 @@ constexpr int BadConfiguration = 3;
 
 const char* const DefaultConfig = "/etc/tlx3097/monitor.yaml";
 
-// Every error of the file on standard error; true when there is none.
+// Every error of the file on standard error, the MQTT names' as well; true when there is none.
 bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
     for (const tlx::monitor::ConfigError& error : load.errors)
         tlx::monitor::logLine(tlx::monitor::configErrorText(path, error));
-    return load.errors.isEmpty();
+    if (!load.config)
+        return false;
+    if (!load.config->mqtt.enabled)
+        return true;
+    const QStringList problems = tlx::monitor::mqtt::mqttConfigProblems(*load.config);
+    for (const QString& problem : problems)
+        tlx::monitor::logLine(path + QStringLiteral(": ") + problem);
+    return problems.isEmpty();
 }
 
 } // namespace

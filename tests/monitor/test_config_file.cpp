@@ -199,6 +199,8 @@ void TestConfigFile::refusesFaultyFiles_data() {
     QTest::newRow("mqtt qos 3") << good + "mqtt:\n  qos: 3\n" << 4 << 8 << "from 0 to 2";
     QTest::newRow("mqtt prefix with wildcard") << good + "mqtt:\n  topic_prefix: a/#\n"
                                                << 4 << 17 << "without + or #";
+    QTest::newRow("mqtt client id with a blank") << good + "mqtt:\n  client_id: my monitor\n"
+                                                 << 4 << 14 << "letters, digits, _ or -";
     QTest::newRow("mqtt unknown key") << good + "mqtt:\n  password: x\n"
                                       << 4 << 3 << "unknown key \"password\"";
 }

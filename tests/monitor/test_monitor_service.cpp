@@ -2,6 +2,8 @@
 #include "support/sim_sensor.h"
 
 #include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,7 +13,8 @@ using tlx::test::httpGet;
 using tlx::test::MonitorProcess;
 
 // tlx3097-monitor as systemd runs it: its options and exit codes, a bad file refused with every
-// error's place, SIGHUP reading the file again, SIGTERM ending it cleanly.
+// error's place, SIGHUP reading the file again, SIGTERM ending it cleanly, and the MQTT section
+// reaching a real mosquitto.
 class TestMonitorService : public QObject {
     Q_OBJECT
 
@@ -24,6 +27,7 @@ private slots:
     void refusesToStartOnABadFile();
     void busyAddressIsAFailure();
     void hangUpReadsTheFileAgain();
+    void publishesToTheBrokerOfItsFile();
 
 private:
     QString writeConfig(const QString& stationName, const QString& listen = "127.0.0.1:0");
@@ -180,6 +184,48 @@ void TestMonitorService::hangUpReadsTheFileAgain() {
 
     QCOMPARE(monitor.stop(), 0);
     QVERIFY(monitor.log().endsWith("stopping\n"));
+}
+
+void TestMonitorService::publishesToTheBrokerOfItsFile() {
+    const QString broker = QStandardPaths::findExecutable("mosquitto");
+    const QString subscriber = QStandardPaths::findExecutable("mosquitto_sub");
+    if (broker.isEmpty() || subscriber.isEmpty())
+        QSKIP("mosquitto is not installed (Debian packages mosquitto, mosquitto-clients)");
+    const quint16 port = tlx::test::freePort();
+    QFile brokerConfig(dir_->filePath("mosquitto.conf"));
+    QVERIFY(brokerConfig.open(QIODevice::WriteOnly));
+    brokerConfig.write(
+        QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port).toUtf8());
+    brokerConfig.close();
+    ScopedProcess mosquitto;
+    QVERIFY(mosquitto.start(broker, {"-c", brokerConfig.fileName()}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        }(),
+        5000);
+
+    writeConfig("Office");
+    QFile file(config_);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QStringLiteral("mqtt: {host: 127.0.0.1, port: %1, client_id: test-monitor}\n")
+                   .arg(port)
+                   .toUtf8());
+    file.close();
+    MonitorProcess monitor;
+    QVERIFY(monitor.start({"--config", config_}));
+
+    // The simulated sensor's reading, retained under the default prefix.
+    ScopedProcess watcher;
+    QVERIFY(watcher.start(subscriber, {"-h", "127.0.0.1", "-p", QString::number(port), "-t",
+                                       "tlx3097/a/3/state", "-C", "1", "-W", "20"}));
+    QVERIFY(watcher.process().waitForFinished(25000));
+    const QByteArray state = watcher.process().readAllStandardOutput();
+    QVERIFY2(state.contains("\"temperature\":25") && state.contains("\"humidity\":60"),
+             state + monitor.log().toUtf8());
+    QCOMPARE(monitor.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorService)
