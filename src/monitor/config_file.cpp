@@ -1,8 +1,8 @@
 #include "monitor/config_file.h"
 
-#include "exchange/protocol.h"
 #include "monitor/duration.h"
 #include "monitor/endpoint_check.h"
+#include "protocol/protocol.h"
 
 #include <QDir>
 #include <QFile>

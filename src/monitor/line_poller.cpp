@@ -1,11 +1,12 @@
 #include "monitor/line_poller.h"
 
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
 #include "modbus/line_open.h"
 #include "modbus/reply_match.h"
 #include "monitor/backoff.h"
 #include "monitor/service_log.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
+#include "protocol/request_builder.h"
 #include "serial/port_argument.h"
 
 #include <QDateTime>
@@ -15,10 +16,6 @@ namespace {
 
 constexpr std::chrono::seconds ReopenEvery{1};
 constexpr std::chrono::hours OffsetsEvery{1};
-
-Body registerRead(int station, quint8 first, quint8 count) {
-    return {static_cast<quint8>(station), protocol::ReadHoldingRegisters, 0, first, 0, count};
-}
 
 PollResult pollResult(modbus::Status status) {
     switch (status) {
@@ -126,12 +123,13 @@ void LinePoller::pollNext() {
     }
     const Station& station = stations_[next_];
     if (step_ == Step::Readings)
-        submit(registerRead(station.number, protocol::Temperature, protocol::ReadingCount));
+        submit(
+            protocol::registerRead(station.number, protocol::Temperature, protocol::ReadingCount));
     else
-        submit(registerRead(station.number, protocol::FirstParameter, 2));
+        submit(protocol::registerRead(station.number, protocol::FirstParameter, 2));
 }
 
-void LinePoller::submit(const Body& request) {
+void LinePoller::submit(const protocol::Request& request) {
     if (!master_.submit(request))
         lineLost();
 }

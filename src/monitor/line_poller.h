@@ -1,6 +1,5 @@
 #pragma once
 
-#include "exchange/frame.h"
 #include "modbus/rtu_master.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
@@ -45,7 +44,7 @@ private:
     void tick();
     void startRound();
     void pollNext();
-    void submit(const Body& request);
+    void submit(const protocol::Request& request);
     void onFinished(const modbus::Outcome& outcome);
     void takeReadings(Station& station, const modbus::Outcome& outcome);
     void takeOffsets(Station& station, const modbus::Outcome& outcome);
