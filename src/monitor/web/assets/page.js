@@ -61,8 +61,9 @@
           if (unit) th.append(element("span", "unit", " " + unit));
           head.append(th);
         }
-        table.append(element("thead")).append(head);
-        table.append(element("tbody"));
+        const thead = element("thead");
+        thead.append(head);
+        table.append(thead, element("tbody"));
         section.append(table);
         linesBox.append(section);
       }
@@ -119,20 +120,21 @@
   }
 
   async function pollStations() {
+    let body = null;
     try {
       const response = await fetch("api/stations", { cache: "no-store" });
-      if (!response.ok) throw new Error(response.status);
-      const body = await response.json();
-      show(body.stations);
-      lastContact = new Date();
-      document.body.classList.remove("stale");
-      document.getElementById("connection").textContent = "";
+      if (response.ok) body = await response.json();
     } catch (e) {
-      document.body.classList.add("stale");
-      document.getElementById("connection").textContent =
-        fill(T.noConnection, lastContact ? when(lastContact) : "—");
+      body = null; // the monitor is gone or restarting: say so below
     }
     setTimeout(pollStations, STATIONS_EVERY_MS);
+    document.body.classList.toggle("stale", !body);
+    document.getElementById("connection").textContent =
+      body ? "" : fill(T.noConnection, lastContact ? when(lastContact) : "—");
+    if (body) {
+      lastContact = new Date();
+      show(body.stations);
+    }
   }
 
   // --- The trend chart of the chosen station -----------------------------------------------
@@ -151,6 +153,15 @@
         WWWW: ["星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"],
         WWW: ["周日", "周一", "周二", "周三", "周四", "周五", "周六"] }
     : undefined;
+  // uPlot's tick formats by tick size, in 24-hour time and ISO dates: [size, tick, then the line
+  // under the first tick and under a tick where the year, month, day, hour, minute changes].
+  const xTicks = [
+    [86400 * 365, "{YYYY}", null, null, null, null, null, null, 1],
+    [86400 * 28, "{YYYY}-{MM}", null, null, null, null, null, null, 1],
+    [86400, "{MM}-{DD}", "\n{YYYY}", null, null, null, null, null, 1],
+    [60, "{HH}:{mm}", "\n{YYYY}-{MM}-{DD}", null, "\n{MM}-{DD}", null, null, null, 1],
+    [1, "{HH}:{mm}:{ss}", "\n{YYYY}-{MM}-{DD}", null, "\n{MM}-{DD}", null, null, null, 1],
+  ];
   const valueText = (unit) => (u, v) => (v == null ? "—" : `${v.toFixed(2)} ${unit}`);
 
   const chart = new uPlot({
@@ -166,7 +177,7 @@
         value: valueText("%RH") },
     ],
     axes: [
-      {},
+      { values: xTicks },
       { scale: "°C", label: T.temperatureAxis, stroke: "#c2410c" },
       { scale: "%RH", label: T.humidityAxis, side: 1, stroke: "#1d4ed8", grid: { show: false } },
     ],
