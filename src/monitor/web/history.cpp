@@ -42,10 +42,10 @@ HistoryPoint History::point(const Sample& sample) const {
     HistoryPoint p;
     p.msecsSinceEpoch = epochMsecs_ + qint64(sample.time) * MsecsPerTick;
     if (sample.isGap()) {
-        p.gapState = StationState(sample.humidity);
+        p.gap = StationState(sample.humidity);
     } else {
-        p.temperature = sample.temperature / 100.0;
-        p.humidity = sample.humidity / 100.0;
+        p.temperature = sample.temperature;
+        p.humidity = sample.humidity;
     }
     return p;
 }

@@ -14,10 +14,10 @@ namespace tlx::monitor::web {
 // One point of a station's history as the page and its endpoints give it: a reading, or the
 // moment the station stopped answering (no values).
 struct HistoryPoint {
-    qint64 msecsSinceEpoch = 0; // UTC
-    std::optional<double> temperature;
-    std::optional<double> humidity;
-    StationState gapState = StationState::Answering; // Silent or LineDown for a gap
+    qint64 msecsSinceEpoch = 0;      // UTC
+    qint16 temperature = 0;          // hundredths of °C
+    quint16 humidity = 0;            // hundredths of %RH
+    std::optional<StationState> gap; // Silent or LineDown where the station stopped answering
 };
 
 // The recent readings of every configured station, in memory: a ring per station, fed by the

@@ -16,8 +16,8 @@ namespace tlx::monitor::web {
 QJsonObject stationsJson(const StationBoard& board, const QDateTime& now);
 
 // GET /api/history: the points of one station as columns (`time` in ms since 1970 UTC,
-// `temperature` and `humidity` null where a gap begins), ready for a chart.
-QJsonObject historyJson(const StationStatus& station, const QList<HistoryPoint>& points);
+// `temperature` and `humidity` null where a gap begins), ready for a chart; compact JSON.
+QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& points);
 
 // The CSV download: time (UTC, ISO 8601), temperature, humidity, status.
 QByteArray historyCsv(const QList<HistoryPoint>& points);

@@ -38,11 +38,12 @@ QHttpServerResponse withHeaders(QHttpServerResponse response, const QByteArray& 
     return response;
 }
 
+QHttpServerResponse json(const QByteArray& body, Status status = Status::Ok) {
+    return withHeaders(QHttpServerResponse("application/json", body, status), "no-store");
+}
+
 QHttpServerResponse json(const QJsonObject& body, Status status = Status::Ok) {
-    return withHeaders(QHttpServerResponse("application/json",
-                                           QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                           status),
-                       "no-store");
+    return json(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
 }
 
 QHttpServerResponse error(Status status, const QString& message) {

@@ -26,9 +26,11 @@ QString describe(const QList<HistoryPoint>& points) {
     QStringList parts;
     for (const HistoryPoint& p : points) {
         const qint64 second = (p.msecsSinceEpoch - Start.toMSecsSinceEpoch()) / 1000;
-        parts << (p.temperature
-                      ? QStringLiteral("%1:%2/%3").arg(second).arg(*p.temperature).arg(*p.humidity)
-                      : QStringLiteral("%1:gap(%2)").arg(second).arg(stationStateName(p.gapState)));
+        parts << (p.gap ? QStringLiteral("%1:gap(%2)").arg(second).arg(stationStateName(*p.gap))
+                        : QStringLiteral("%1:%2/%3")
+                              .arg(second)
+                              .arg(p.temperature / 100.0)
+                              .arg(p.humidity / 100.0));
     }
     return parts.join(' ');
 }

@@ -109,8 +109,7 @@ async function english(browser, server) {
   assert.match(csv, /,,,silent\n/);
 
   if (options.screenshot) {
-    await page.click("#lines tbody tr:nth-child(1)");
-    await page.waitForTimeout(3000);
+    await page.waitForTimeout(4000); // the readings after the gap
     await page.screenshot({ path: options.screenshot, fullPage: true });
   }
   assert.equal(await page.evaluate(() => window.injected), undefined);
