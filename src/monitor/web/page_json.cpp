@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace tlx::monitor::web {
 
@@ -24,55 +27,77 @@ QJsonValue readingJson(const std::optional<Reading>& reading) {
 }
 
 // A day of history is 86400 points: the columns are written straight into the reply, without
-// a QJsonValue per number, so that the event loop is not held up while the pollers wait.
-void appendNumber(QByteArray& out, qint64 value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
-}
+// a QJsonValue per number or a check per byte, so that the event loop is not held up for long
+// while the pollers wait for their replies.
+class TextBuffer {
+public:
+    static constexpr qsizetype MostPerPoint = 96; // a CSV row or three JSON numbers, with room
 
-void appendHundredths(QByteArray& out, int hundredths) {
-    if (hundredths < 0)
-        out += '-';
-    const int magnitude = std::abs(hundredths);
-    appendNumber(out, magnitude / 100);
-    out += '.';
-    out += char('0' + magnitude % 100 / 10);
-    out += char('0' + magnitude % 10);
-}
+    TextBuffer(const QByteArray& start, qsizetype points) : bytes_(start) {
+        bytes_.resize(start.size() + points * MostPerPoint / 3);
+        cursor_ = bytes_.data() + start.size();
+    }
+
+    void roomForPoint() {
+        const qsizetype used = cursor_ - bytes_.data();
+        if (bytes_.size() - used < MostPerPoint) {
+            bytes_.resize(std::max(2 * bytes_.size(), used + MostPerPoint));
+            cursor_ = bytes_.data() + used;
+        }
+    }
+    void put(char c) { *cursor_++ = c; }
+    void put(std::string_view text) { cursor_ = std::copy(text.begin(), text.end(), cursor_); }
+    void number(qint64 value) { cursor_ = std::to_chars(cursor_, cursor_ + 20, value).ptr; }
+    void twoDigits(qint64 value) {
+        put(char('0' + value / 10));
+        put(char('0' + value % 10));
+    }
+    void hundredths(int value) {
+        if (value < 0)
+            put('-');
+        const int magnitude = std::abs(value);
+        number(magnitude / 100);
+        put('.');
+        twoDigits(magnitude % 100);
+    }
+    QByteArray take() {
+        bytes_.truncate(cursor_ - bytes_.data());
+        return std::move(bytes_);
+    }
+
+private:
+    QByteArray bytes_;
+    char* cursor_;
+};
 
 // "2026-12-13T21:00:00.123Z", the date worked out once a day.
 class IsoTimeWriter {
 public:
-    void append(QByteArray& out, qint64 msecs) {
+    void put(TextBuffer& out, qint64 msecs) {
         constexpr qint64 MsecsPerDay = 86400000;
         const qint64 day = msecs >= 0 ? msecs / MsecsPerDay : (msecs + 1) / MsecsPerDay - 1;
-        if (day != day_ || datePrefix_.isEmpty()) {
+        if (day != day_ || datePrefix_.empty()) {
             day_ = day;
             datePrefix_ = QDateTime::fromMSecsSinceEpoch(day * MsecsPerDay, Qt::UTC)
                               .toString(QStringLiteral("yyyy-MM-ddT"))
-                              .toLatin1();
+                              .toStdString();
         }
         const qint64 inDay = msecs - day * MsecsPerDay;
-        out += datePrefix_;
-        appendTwo(out, inDay / 3600000);
-        out += ':';
-        appendTwo(out, inDay / 60000 % 60);
-        out += ':';
-        appendTwo(out, inDay / 1000 % 60);
-        out += '.';
-        out += char('0' + inDay % 1000 / 100);
-        appendTwo(out, inDay % 100);
-        out += 'Z';
+        out.put(datePrefix_);
+        out.twoDigits(inDay / 3600000);
+        out.put(':');
+        out.twoDigits(inDay / 60000 % 60);
+        out.put(':');
+        out.twoDigits(inDay / 1000 % 60);
+        out.put('.');
+        out.put(char('0' + inDay % 1000 / 100));
+        out.twoDigits(inDay % 100);
+        out.put('Z');
     }
 
 private:
-    static void appendTwo(QByteArray& out, qint64 value) {
-        out += char('0' + value / 10);
-        out += char('0' + value % 10);
-    }
     qint64 day_ = 0;
-    QByteArray datePrefix_;
+    std::string datePrefix_;
 };
 
 } // namespace
@@ -93,54 +118,53 @@ QJsonObject stationsJson(const StationBoard& board, const QDateTime& now) {
 }
 
 QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& points) {
-    QByteArray out = QJsonDocument(QJsonObject{{"line", station.line},
-                                               {"station", station.station},
-                                               {"name", station.name},
-                                               {"location", station.location}})
-                         .toJson(QJsonDocument::Compact);
-    out.chop(1); // the closing brace: the columns follow
-    out.reserve(out.size() + points.size() * 24 + 64);
-    auto column = [&](const char* name, auto appendValue) {
-        out += ",\"";
-        out += name;
-        out += "\":[";
+    QByteArray head = QJsonDocument(QJsonObject{{"line", station.line},
+                                                {"station", station.station},
+                                                {"name", station.name},
+                                                {"location", station.location}})
+                          .toJson(QJsonDocument::Compact);
+    head.chop(1); // the closing brace: the columns follow
+    TextBuffer out(head, points.size());
+    auto column = [&](std::string_view name, auto putValue) {
+        out.roomForPoint();
+        out.put(name);
         for (qsizetype i = 0; i < points.size(); ++i) {
+            out.roomForPoint();
             if (i > 0)
-                out += ',';
-            appendValue(points[i]);
+                out.put(',');
+            putValue(points[i]);
         }
-        out += ']';
+        out.put(']');
     };
-    column("time", [&](const HistoryPoint& p) { appendNumber(out, p.msecsSinceEpoch); });
-    column("temperature", [&](const HistoryPoint& p) {
-        p.gap ? void(out += "null") : appendHundredths(out, p.temperature);
-    });
-    column("humidity", [&](const HistoryPoint& p) {
-        p.gap ? void(out += "null") : appendHundredths(out, p.humidity);
-    });
-    out += '}';
-    return out;
+    column(",\"time\":[", [&](const HistoryPoint& p) { out.number(p.msecsSinceEpoch); });
+    column(",\"temperature\":[",
+           [&](const HistoryPoint& p) { p.gap ? out.put("null") : out.hundredths(p.temperature); });
+    column(",\"humidity\":[",
+           [&](const HistoryPoint& p) { p.gap ? out.put("null") : out.hundredths(p.humidity); });
+    out.roomForPoint();
+    out.put('}');
+    return out.take();
 }
 
 QByteArray historyCsv(const QList<HistoryPoint>& points) {
-    QByteArray csv = "time,temperature,humidity,status\n";
-    csv.reserve(points.size() * 48 + csv.size());
+    TextBuffer out("time,temperature,humidity,status\n", points.size());
     IsoTimeWriter time;
     for (const HistoryPoint& p : points) {
-        time.append(csv, p.msecsSinceEpoch);
+        out.roomForPoint();
+        time.put(out, p.msecsSinceEpoch);
         if (p.gap) {
-            csv += ",,,";
-            csv += stationStateName(*p.gap);
+            out.put(",,,");
+            out.put(stationStateName(*p.gap));
         } else {
-            csv += ',';
-            appendHundredths(csv, p.temperature);
-            csv += ',';
-            appendHundredths(csv, p.humidity);
-            csv += ",ok";
+            out.put(',');
+            out.hundredths(p.temperature);
+            out.put(',');
+            out.hundredths(p.humidity);
+            out.put(",ok");
         }
-        csv += '\n';
+        out.put('\n');
     }
-    return csv;
+    return out.take();
 }
 
 std::optional<qint64> parseSince(const QString& text) {
