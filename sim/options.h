@@ -35,6 +35,7 @@ struct SimOptions {
     bool forgetWrites = false;
     bool forgetAddress = false;
     bool echo = false;
+    QList<int> muteOnUsr2; // stations that SIGUSR2 silences, and the next one lets answer again
 };
 
 struct ParsedOptions {
