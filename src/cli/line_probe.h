@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QSerialPort>
@@ -18,6 +18,7 @@ struct ProbeResult {
 };
 
 // Sends the request on the open port and listens for the given time.
-ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseconds listen);
+ProbeResult probe(QSerialPort& port, const protocol::Request& request,
+                  std::chrono::milliseconds listen);
 
 } // namespace tlx::cli

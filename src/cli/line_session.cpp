@@ -3,7 +3,7 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 
 #include <QEventLoop>
 
@@ -36,7 +36,7 @@ modbus::OpenFailure LineSession::reopen() {
     return modbus::openLine(port_, options_.path, options_.baud);
 }
 
-modbus::Outcome LineSession::exchange(const Body& request) {
+modbus::Outcome LineSession::exchange(const protocol::Request& request) {
     modbus::Outcome result{modbus::Status::PortLost, {}, 0, 0};
     bool done = false;
     QEventLoop loop;

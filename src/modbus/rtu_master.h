@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -53,10 +53,10 @@ public:
     RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject* parent = nullptr);
 
     // Starts a transaction; false when one is running or the port is closed. finished() follows.
-    bool submit(const Body& request);
+    bool submit(const protocol::Request& request);
     bool busy() const { return state_ != State::Idle; }
 
-    std::chrono::milliseconds responseTimeout(const Body& request) const;
+    std::chrono::milliseconds responseTimeout(const protocol::Request& request) const;
     const Counters& counters() const { return counters_; }
 
 signals:
@@ -81,7 +81,7 @@ private:
     QSerialPort& port_;
     MasterSettings settings_;
     State state_ = State::Idle;
-    Body request_{};
+    protocol::Request request_;
     QByteArray received_;
     int attempt_ = 0;
     Counters counters_;
