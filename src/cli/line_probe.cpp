@@ -1,5 +1,6 @@
 #include "cli/line_probe.h"
 
+#include "cli/signal_watch.h"
 #include "modbus/reply_match.h"
 
 #include <QEventLoop>
@@ -15,6 +16,7 @@ ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseco
     const auto reading = QObject::connect(&port, &QSerialPort::readyRead, &loop,
                                           [&] { received += port.readAll(); });
     QTimer::singleShot(listen, &loop, &QEventLoop::quit);
+    onStop(&loop, [&loop] { loop.quit(); });
     port.write(frame);
     loop.exec();
     QObject::disconnect(reading);
