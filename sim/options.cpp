@@ -65,6 +65,19 @@ std::optional<QList<SensorSpec>> parseSensors(const QString& text, int baud) {
     return sensors;
 }
 
+// "1,3": stations from 1 to 247.
+std::optional<QList<int>> parseStationList(const QString& text) {
+    QList<int> stations;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int station = part.toInt(&ok);
+        if (!ok || station < 1 || station > 247)
+            return std::nullopt;
+        stations.append(station);
+    }
+    return stations;
+}
+
 QCommandLineOption valued(const QString& name, const QString& description, const QString& value) {
     return QCommandLineOption(name, description, value);
 }
@@ -77,7 +90,8 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         "Simulated TLX3097 sensor: a Modbus RTU slave on a pseudo-terminal.\n"
         "Prints the device path as its first line, then answers until SIGTERM or SIGINT.\n"
         "SIGUSR1 replaces the sensors by new ones as they started, as when the next sensor is "
-        "connected.");
+        "connected. With --mute-on-usr2, SIGUSR2 silences the listed stations or lets them "
+        "answer again; each change is printed as a line.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
     parser.addOptions({
@@ -113,6 +127,10 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                "Apply every write but drop its acknowledgement, or corrupt one of its bytes: "
                "drop or corrupt.",
                "FAULT"),
+        valued("mute-on-usr2",
+               "Stations that each SIGUSR2 silences (they answer nothing at all) or lets answer "
+               "again, e.g. 1,3.",
+               "LIST"),
     });
 
     ParsedOptions result;
@@ -170,6 +188,13 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         else if (check.error.isEmpty())
             check.error = "--stations must be stations from 1 to 247, each with an optional @BAUD, "
                           "or none";
+    }
+    if (parser.isSet("mute-on-usr2")) {
+        const auto muted = parseStationList(parser.value("mute-on-usr2"));
+        if (muted)
+            o.muteOnUsr2 = *muted;
+        else if (check.error.isEmpty())
+            check.error = "--mute-on-usr2 must be stations from 1 to 247, separated by commas";
     }
     if (!check.error.isEmpty()) {
         result.message = check.error;
