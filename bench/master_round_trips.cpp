@@ -1,12 +1,12 @@
 // The strict master alone, in-process: COUNT reads of 3 registers from station 1, each timed
 // from submit() to finished(). The next read starts once the line's frame gap has passed, so
 // the gap is not part of what is timed. Prints "key value" lines like the other benches.
-#include "exchange/protocol.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 #include "modbus/rtu_master.h"
 #include "process_stats.h"
+#include "protocol/protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     }
     // Generous, as for libmodbus: a slow reply is measured, not lost.
     modbus::RtuMaster master(port, {Baud, std::chrono::milliseconds(1000), 0});
-    const Body request{1, protocol::ReadHoldingRegisters, 0, protocol::Temperature,
-                       0, protocol::ReadingCount};
+    const protocol::Request request =
+        protocol::registerRead(1, protocol::Temperature, protocol::ReadingCount);
     const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
                      std::chrono::milliseconds(1);
 

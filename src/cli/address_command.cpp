@@ -5,10 +5,9 @@
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
 #include "cli/line_session.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QJsonObject>
 
@@ -34,7 +33,7 @@ QString refusalMessage(AddressRefusal refusal) {
 }
 
 int readAddress(LineSession& session) {
-    const modbus::Outcome outcome = session.exchange(addressRead().body);
+    const modbus::Outcome outcome = session.exchange(protocol::addressRead());
     if (outcome.status == modbus::Status::NoAnswer) {
         printMessage(Cli::tr("No sensor answered the address read. Check the baud rate (%1) and "
                              "the wiring; the address read works only with one sensor on the "
@@ -66,7 +65,7 @@ int reportUnverifiedChange(LineSession& session, const modbus::Outcome& ack, int
     if (ack.status == modbus::Status::Interrupted)
         return code;
     const modbus::Outcome old =
-        session.exchange(registerRead(oldAddress, protocol::Temperature, 1));
+        session.exchange(protocol::registerRead(oldAddress, protocol::Temperature, 1));
     if (old.status == modbus::Status::Ok) {
         printMessage(Cli::tr("The sensor still answers at %1: its address was not changed.")
                          .arg(oldAddress));
@@ -91,7 +90,7 @@ int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     const int oldAddress = check.oldAddress;
     const int newAddress = check.newAddress;
     const modbus::Outcome ack =
-        session.exchange(addressChange(check.oldAddress, check.newAddress).body);
+        session.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
     if (ack.status == modbus::Status::Interrupted || ack.status == modbus::Status::PortLost ||
         ack.status == modbus::Status::Exception) {
         const int code = session.reportFailure(ack, oldAddress);
@@ -102,7 +101,7 @@ int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     // A sensor may take the new address without a word, or with a garbled one: the read at the
     // new address decides.
     const modbus::Outcome verify =
-        session.exchange(registerRead(newAddress, protocol::Temperature, 1));
+        session.exchange(protocol::registerRead(newAddress, protocol::Temperature, 1));
     if (verify.status == modbus::Status::Interrupted) {
         session.reportFailure(verify, newAddress);
         printMessage(Cli::tr("The change from %1 to %2 was sent, but not checked. Check with: "

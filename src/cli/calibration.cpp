@@ -7,9 +7,9 @@
 #include "cli/line_options.h"
 #include "cli/parameter_value.h"
 #include "cli/signal_watch.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -292,7 +292,7 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const Target& t = targets[i];
         outcome =
-            session.exchange(parameterWrite(static_cast<quint8>(station), t.row, t.word).body);
+            session.exchange(protocol::parameterWrite(static_cast<quint8>(station), t.row, t.word));
         if (outcome.status != modbus::Status::Ok) {
             result.exitCode = session.reportWriteFailure(
                 outcome, station, QStringLiteral("%1 %2").arg(t.name, t.newOffset),

@@ -10,8 +10,8 @@
 #include "cli/readings.h"
 #include "cli/signal_watch.h"
 #include "cli/station_list.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
@@ -123,7 +123,7 @@ private:
         int refused = 0;
         bool collided = false;
         while (!stopped()) {
-            const modbus::Outcome outcome = session_.exchange(addressRead().body);
+            const modbus::Outcome outcome = session_.exchange(protocol::addressRead());
             if (outcome.status == modbus::Status::Interrupted)
                 break;
             if (outcome.status == modbus::Status::PortLost) {
@@ -159,7 +159,7 @@ private:
                                                             QString::number(record.newAddress));
         modbus::Outcome ack{modbus::Status::Ok, {}, 0, 0};
         if (record.oldAddress != record.newAddress) {
-            ack = session_.exchange(addressChange(check.oldAddress, check.newAddress).body);
+            ack = session_.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
             if (ack.status == modbus::Status::Interrupted) {
                 session_.reportFailure(ack, record.oldAddress);
                 printMessage(Cli::tr("The address of this sensor was not changed."));

@@ -1,7 +1,7 @@
 #include "cli/decimal_argument.h"
 
 #include "cli/cli_text.h"
-#include "exchange/entry.h"
+#include "protocol/entry.h"
 
 #include <QRegularExpression>
 

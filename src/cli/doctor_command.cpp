@@ -7,12 +7,11 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/port_holders.h"
-#include "cli/sensor_requests.h"
 #include "cli/signal_watch.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
 #include "serial/port_access.h"
 
 #include <QFileInfo>
@@ -113,11 +112,11 @@ private:
     Conclusion listen(QSerialPort& port) {
         using namespace protocol;
         const int station = line_.stations.first();
-        const Body request = registerRead(station, Temperature, ReadingCount);
-        const auto wait = line_.timeout
-                              ? *line_.timeout
-                              : modbus::responseTimeout(line_.baud, RequestLength,
-                                                        registerReadReplyLength(ReadingCount));
+        const protocol::Request request =
+            protocol::registerRead(station, Temperature, ReadingCount);
+        const auto wait = line_.timeout ? *line_.timeout
+                                        : modbus::responseTimeout(line_.baud, RequestLength,
+                                                                  request.reply.length);
         ProbeResult heard;
         for (int attempt = 0; attempt <= line_.retries && !heard.reply && !stopRequested();
              ++attempt) {
@@ -191,7 +190,7 @@ private:
             LineSession session(options);
             if (session.reopen() != modbus::OpenFailure::None)
                 return std::nullopt;
-            const modbus::Outcome outcome = session.exchange(addressRead().body);
+            const modbus::Outcome outcome = session.exchange(protocol::addressRead());
             if (outcome.status == modbus::Status::Ok) {
                 const Elsewhere found{baud, static_cast<quint8>(outcome.reply[3])};
                 pass(QStringLiteral("search"), true,

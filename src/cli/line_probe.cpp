@@ -8,9 +8,10 @@
 
 namespace tlx::cli {
 
-ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseconds listen) {
+ProbeResult probe(QSerialPort& port, const protocol::Request& request,
+                  std::chrono::milliseconds listen) {
     port.clear(QSerialPort::Input);
-    const QByteArray frame = toBytes(sealFrame(request));
+    const QByteArray frame = toBytes(sealFrame(request.body()));
     QByteArray received;
     QEventLoop loop;
     const auto reading = QObject::connect(&port, &QSerialPort::readyRead, &loop,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QSerialPort>
@@ -19,6 +19,7 @@ struct ProbeResult {
 
 // Sends the request on the open port and listens for the given time, or until a stop is asked
 // for.
-ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseconds listen);
+ProbeResult probe(QSerialPort& port, const protocol::Request& request,
+                  std::chrono::milliseconds listen);
 
 } // namespace tlx::cli

@@ -5,7 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/port_holders.h"
 #include "cli/signal_watch.h"
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 
 #include <QEventLoop>
 
@@ -42,7 +42,7 @@ modbus::OpenFailure LineSession::reopen() {
     return modbus::openLine(port_, options_.path, options_.baud);
 }
 
-modbus::Outcome LineSession::exchange(const Body& request) {
+modbus::Outcome LineSession::exchange(const protocol::Request& request) {
     modbus::Outcome result{modbus::Status::PortLost, {}, 0, 0};
     bool done = false;
     QEventLoop loop;

@@ -1,8 +1,8 @@
 #include "cli/parameter_value.h"
 
 #include "cli/cli_text.h"
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
 
 #include <cmath>
 

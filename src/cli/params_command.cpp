@@ -6,12 +6,11 @@
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
 #include "cli/parameter_value.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,7 +60,7 @@ QString refusalMessage(ParameterRefusal refusal, const QString& name, const QStr
 int readAll(LineSession& session, int station) {
     using namespace protocol;
     const modbus::Outcome outcome =
-        session.exchange(registerRead(station, FirstParameter, ParameterCount));
+        session.exchange(protocol::registerRead(station, FirstParameter, ParameterCount));
     if (outcome.status != modbus::Status::Ok)
         return session.reportFailure(outcome, station);
     const QList<quint16> words = modbus::registerWords(outcome.reply);
@@ -91,12 +90,12 @@ int writeOne(LineSession& session, int station, int row, const ParameterWriteChe
                                  .arg(session.options().port)
                                  .arg(station);
     const modbus::Outcome written =
-        session.exchange(parameterWrite(check.station, row, check.word).body);
+        session.exchange(protocol::parameterWrite(check.station, row, check.word));
     if (written.status != modbus::Status::Ok)
         return session.reportWriteFailure(written, station,
                                           QStringLiteral("%1 %2").arg(name, wanted), readBack);
     const modbus::Outcome read =
-        session.exchange(registerRead(station, protocol::FirstParameter + row, 1));
+        session.exchange(protocol::registerRead(station, protocol::FirstParameter + row, 1));
     if (read.status != modbus::Status::Ok) {
         const int code = session.reportFailure(read, station);
         printMessage(Cli::tr("Station %1 acknowledged %2 = %3, but it was not read back. Check "

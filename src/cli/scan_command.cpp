@@ -9,9 +9,9 @@
 #include "cli/readings.h"
 #include "cli/signal_watch.h"
 #include "cli/station_list.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
 #include "modbus/line_timing.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -117,7 +117,7 @@ public:
                 return PortError;
             }
             bar.show(done, Cli::tr("%1 baud, address read").arg(baud));
-            const modbus::Outcome own = session.exchange(addressRead().body);
+            const modbus::Outcome own = session.exchange(protocol::addressRead());
             done += addressTry;
             QList<int> stations = plan_.stations;
             // A sensor alone on the line names itself; read it even outside the range.

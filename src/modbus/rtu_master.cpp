@@ -1,8 +1,8 @@
 #include "modbus/rtu_master.h"
 
-#include "exchange/protocol.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
 
 #include <algorithm>
 
@@ -20,8 +20,8 @@ namespace {
 constexpr qsizetype ReceiveLimit = 512;
 
 // A write changes the sensor: once sent, its acknowledgement is worth waiting for.
-bool isWrite(const Body& request) {
-    return request[1] == protocol::WriteSingleRegister;
+bool isWrite(const protocol::Request& request) {
+    return request.function() == protocol::WriteSingleRegister;
 }
 
 } // namespace
@@ -39,7 +39,7 @@ RtuMaster::RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject*
     connect(&port_, &QSerialPort::errorOccurred, this, &RtuMaster::onErrorOccurred);
 }
 
-bool RtuMaster::submit(const Body& request) {
+bool RtuMaster::submit(const protocol::Request& request) {
     if (busy() || !port_.isOpen())
         return false;
     request_ = request;
@@ -60,11 +60,10 @@ void RtuMaster::interrupt() {
         finish(Status::Interrupted);
 }
 
-std::chrono::milliseconds RtuMaster::responseTimeout(const Body& request) const {
+std::chrono::milliseconds RtuMaster::responseTimeout(const protocol::Request& request) const {
     if (settings_.timeout)
         return *settings_.timeout;
-    return modbus::responseTimeout(settings_.baud, protocol::RequestLength,
-                                   expectedReplyLength(request));
+    return modbus::responseTimeout(settings_.baud, protocol::RequestLength, request.reply.length);
 }
 
 void RtuMaster::startAttempt() {
@@ -95,7 +94,7 @@ void RtuMaster::send() {
     }
     // Whatever arrived during the gap belongs to no request of ours.
     dropStaleBytes();
-    const QByteArray frame = toBytes(sealFrame(request_));
+    const QByteArray frame = toBytes(sealFrame(request_.body()));
     state_ = State::Waiting;
     ++counters_.attempts;
     // The request keeps the line busy for its wire time; a reply heard earlier ends that.

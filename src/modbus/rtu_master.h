@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -54,7 +54,7 @@ public:
     RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject* parent = nullptr);
 
     // Starts a transaction; false when one is running or the port is closed. finished() follows.
-    bool submit(const Body& request);
+    bool submit(const protocol::Request& request);
     bool busy() const { return state_ != State::Idle; }
 
     // Sends nothing more, now or later: a transaction not yet on the line and a read waiting
@@ -63,7 +63,7 @@ public:
     void interrupt();
     bool interrupted() const { return interrupted_; }
 
-    std::chrono::milliseconds responseTimeout(const Body& request) const;
+    std::chrono::milliseconds responseTimeout(const protocol::Request& request) const;
     const Counters& counters() const { return counters_; }
 
 signals:
@@ -88,7 +88,7 @@ private:
     QSerialPort& port_;
     MasterSettings settings_;
     State state_ = State::Idle;
-    Body request_{};
+    protocol::Request request_;
     QByteArray received_;
     int attempt_ = 0;
     bool interrupted_ = false;
