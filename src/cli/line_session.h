@@ -23,6 +23,10 @@ public:
 
     // Prints the one-line reason of a failed transaction and returns its exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;
+    // The same for a write: one that may have reached the sensor says so, and how to check
+    // (check: the command that reads the value back).
+    int reportWriteFailure(const modbus::Outcome& outcome, int station, const QString& write,
+                           const QString& check) const;
 
     const LineOptions& options() const { return options_; }
     QSerialPort& port() { return port_; }
@@ -37,7 +41,10 @@ private:
 // The exception code by its Modbus name.
 QString exceptionName(quint8 code);
 
-// The message for a port that would not open.
+// "1 attempt", "3 attempts".
+QString attemptsText(int attempts);
+
+// The message for a port that would not open; a busy one names the programs that hold it.
 QString openFailureMessage(modbus::OpenFailure failure, const QString& port, const QString& path);
 
 } // namespace tlx::cli
