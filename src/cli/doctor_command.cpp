@@ -9,9 +9,9 @@
 #include "cli/port_holders.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
+#include "platform/port_inventory.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
-#include "serial/port_access.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -53,7 +53,7 @@ public:
                     Cli::tr("The port is not there. Plug in the adapter, then find its name "
                             "with: tlx3097-cli ports"),
                     PortError};
-        if (!pass(QStringLiteral("permission"), !accessDenied(path),
+        if (!pass(QStringLiteral("permission"), !platform::accessDenied(path),
                   Cli::tr("this user may open it")))
             return {QStringLiteral("no-permission"),
                     Cli::tr("This user may not open the port. Join the dialout group: sudo "

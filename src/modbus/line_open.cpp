@@ -1,6 +1,6 @@
 #include "modbus/line_open.h"
 
-#include "serial/port_access.h"
+#include "platform/port_inventory.h"
 
 #include <QFileInfo>
 
@@ -19,7 +19,7 @@ OpenFailure openLine(QSerialPort& port, const QString& path, int baud) {
     case QSerialPort::DeviceNotFoundError:
         return OpenFailure::Missing;
     case QSerialPort::PermissionError:
-        return accessDenied(path) ? OpenFailure::NoPermission : OpenFailure::Busy;
+        return platform::accessDenied(path) ? OpenFailure::NoPermission : OpenFailure::Busy;
     default:
         return QFileInfo::exists(path) ? OpenFailure::Other : OpenFailure::Missing;
     }

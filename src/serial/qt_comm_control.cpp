@@ -1,6 +1,6 @@
 #include "serial/qt_comm_control.h"
 
-#include "serial/port_access.h"
+#include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
 #include <QMetaObject>
@@ -199,7 +199,7 @@ QString QtCommControl::describeOpenFailure(const QString& path) const {
     case QSerialPort::DeviceNotFoundError:
         return QStringLiteral("没有找到串口设备 %1").arg(path);
     case QSerialPort::PermissionError:
-        if (accessDenied(path))
+        if (platform::accessDenied(path))
             return QStringLiteral("没有权限打开串口设备 %1。请把当前用户加入 dialout 组"
                                   "（sudo usermod -aG dialout $USER），然后重新登录。")
                 .arg(path);
