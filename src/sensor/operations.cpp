@@ -54,14 +54,14 @@ Read<int> readAddress(const Transact& transact) {
     return {outcome, static_cast<quint8>(outcome.reply[3])};
 }
 
-ParameterWrite writeParameterVerified(const Transact& transact, int station, int row,
-                                      quint16 word, double value) {
+ParameterWrite writeParameterVerified(const Transact& transact, int station, int row, quint16 word,
+                                      double value) {
     ParameterWrite write;
     write.written = transact(parameterWrite(station8(station), row, word));
     if (write.written.status != Status::Ok)
         return write;
-    write.readBack = transact(
-        registerRead(station8(station), static_cast<quint16>(FirstParameter + row), 1));
+    write.readBack =
+        transact(registerRead(station8(station), static_cast<quint16>(FirstParameter + row), 1));
     if (write.readBack.status != Status::Ok) {
         write.result = ParameterWrite::Result::NotReadBack;
         return write;
@@ -86,7 +86,7 @@ AddressChange changeAddressVerified(const Transact& transact, int oldAddress, in
     const Status ack = change.acknowledgement.status;
     if (ack == Status::Interrupted || ack == Status::PortLost || ack == Status::Exception)
         return change;
-    change.atNew = read(transact, newAddress);
+    change.atNew = transact(registerRead(station8(newAddress), Temperature, 1));
     return change;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // What the commands ask of a sensor, each in one call: the requests, the checks of the replies
 // and the read-backs. Messages and formats stay with the commands.
@@ -39,10 +40,10 @@ Read<int> readAddress(const Transact& transact);
 
 struct ParameterWrite {
     enum class Result {
-        Verified,   // acknowledged, and read back as the value
-        NotWritten, // the write failed: see written
+        Verified,    // acknowledged, and read back as the value
+        NotWritten,  // the write failed: see written
         NotReadBack, // acknowledged, but the read-back failed: see readBack
-        HoldsOther, // acknowledged, but the register holds another value: see held
+        HoldsOther,  // acknowledged, but the register holds another value: see held
     };
     Result result = Result::NotWritten;
     modbus::Outcome written;
@@ -52,16 +53,15 @@ struct ParameterWrite {
 
 // Writes calibration parameter row as word, reads the register back and compares it with the
 // value the word stands for.
-ParameterWrite writeParameterVerified(const Transact& transact, int station, int row,
-                                      quint16 word, double value);
+ParameterWrite writeParameterVerified(const Transact& transact, int station, int row, quint16 word,
+                                      double value);
 
 struct AddressChange {
     modbus::Outcome acknowledgement;
-    // The readings read at the new address, when the change was not refused outright (a
+    // The read at the new address, when the change was not refused outright or interrupted (a
     // sensor may take the new address without a word, or with a garbled one).
-    std::optional<Read<Readings>> atNew;
+    std::optional<modbus::Outcome> atNew;
 
-    bool verified() const { return atNew && atNew->ok(); }
     // The station that acknowledged, when one did: the old address or the new one.
     std::optional<int> acknowledgedBy() const;
 };
