@@ -7,14 +7,13 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/port_holders.h"
-#include "cli/signal_watch.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
+#include "platform/port_inventory.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
-#include "serial/port_access.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -47,13 +46,13 @@ public:
         const QString path = line_.path;
         const QString named =
             line_.port == path ? path : QStringLiteral("%1 (%2)").arg(line_.port, path);
-        if (!pass(QStringLiteral("port-exists"), QFileInfo::exists(path),
+        if (!pass(QStringLiteral("port-exists"), platform::deviceExists(path),
                   Cli::tr("the port %1 exists").arg(named)))
             return {QStringLiteral("port-missing"),
                     Cli::tr("The port is not there. Plug in the adapter, then find its name "
                             "with: tlx3097-cli ports"),
                     PortError};
-        if (!pass(QStringLiteral("permission"), !accessDenied(path),
+        if (!pass(QStringLiteral("permission"), !platform::accessDenied(path),
                   Cli::tr("this user may open it")))
             return {QStringLiteral("no-permission"),
                     Cli::tr("This user may not open the port. Join the dialout group: sudo "
@@ -69,11 +68,11 @@ public:
             return {QStringLiteral("cannot-open"), openFailureMessage(failure, line_.port, path),
                     PortError};
         const Conclusion conclusion = listen(port);
-        if (!stopRequested())
+        if (!platform::stopRequested())
             return conclusion;
         return {QStringLiteral("interrupted"),
                 Cli::tr("Stopped by %1 before the checks were done.")
-                    .arg(SignalWatch::instance()->signalName()),
+                    .arg(platform::SignalWatch::instance()->signalName()),
                 Interrupted};
     }
 
@@ -118,8 +117,8 @@ private:
                                         : modbus::responseTimeout(line_.baud, RequestLength,
                                                                   request.reply.length);
         ProbeResult heard;
-        for (int attempt = 0; attempt <= line_.retries && !heard.reply && !stopRequested();
-             ++attempt) {
+        for (int attempt = 0;
+             attempt <= line_.retries && !heard.reply && !platform::stopRequested(); ++attempt) {
             const ProbeResult one = probe(port, request, wait);
             heard.echo = heard.echo || one.echo;
             heard.reply = one.reply;
@@ -182,7 +181,7 @@ private:
             if (baud != line_.baud)
                 bauds.append(baud);
         for (int baud : bauds) {
-            if (stopRequested())
+            if (platform::stopRequested())
                 return std::nullopt;
             LineOptions options = line_;
             options.baud = baud;

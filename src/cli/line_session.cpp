@@ -4,7 +4,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/port_holders.h"
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 
 #include <QEventLoop>
@@ -25,8 +25,8 @@ QString portText(const QString& port, const QString& path) {
 
 LineSession::LineSession(const LineOptions& options)
     : options_(options), master_(port_, masterSettings(options)) {
-    onStop(&master_, [this] { master_.interrupt(); });
-    if (stopRequested())
+    platform::onStop(&master_, [this] { master_.interrupt(); });
+    if (platform::stopRequested())
         master_.interrupt();
 }
 
@@ -95,10 +95,11 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
                          .arg(portText(options_.port, options_.path)));
         return PortError;
     case Status::Interrupted:
-        printMessage(
-            Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
-                .arg(SignalWatch::instance() ? SignalWatch::instance()->signalName() : QString(),
-                     QString::number(station)));
+        printMessage(Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
+                         .arg(platform::SignalWatch::instance()
+                                  ? platform::SignalWatch::instance()->signalName()
+                                  : QString(),
+                              QString::number(station)));
         return Interrupted;
     }
     return BadReply;
