@@ -11,13 +11,13 @@
 namespace tlx::cli {
 namespace {
 
-QJsonObject quantity(double reference, const QString& before, const QString& after,
-                     const QString& offsetBefore, const QString& offsetAfter) {
+QJsonObject quantity(double reference, double before, double after, double offsetBefore,
+                     double offsetAfter) {
     return {{QStringLiteral("reference"), reference},
-            {QStringLiteral("before"), before.toDouble()},
-            {QStringLiteral("after"), after.toDouble()},
-            {QStringLiteral("offsetBefore"), offsetBefore.toDouble()},
-            {QStringLiteral("offsetAfter"), offsetAfter.toDouble()}};
+            {QStringLiteral("before"), before},
+            {QStringLiteral("after"), after},
+            {QStringLiteral("offsetBefore"), offsetBefore},
+            {QStringLiteral("offsetAfter"), offsetAfter}};
 }
 
 } // namespace
@@ -42,16 +42,17 @@ int runCalibrate(const CommandContext& context) {
     const CalibrationResult result = calibrate(session, station, *plan);
     if (result.exitCode != Success || !context.line.json)
         return result.exitCode;
+    // A calibration that succeeded went through every step: each value is there.
     QJsonObject json{{QStringLiteral("station"), station}};
     if (plan->temperature)
         json.insert(QStringLiteral("temperature"),
-                    quantity(*plan->temperature, result.before.temperature,
-                             result.after.temperature, result.offsetsBefore.temperature,
-                             result.offsetsAfter.temperature));
+                    quantity(*plan->temperature, result.before->temperature,
+                             result.after->temperature, result.offsetsBefore->temperature,
+                             result.offsetsAfter->temperature));
     if (plan->humidity)
         json.insert(QStringLiteral("humidity"),
-                    quantity(*plan->humidity, result.before.humidity, result.after.humidity,
-                             result.offsetsBefore.humidity, result.offsetsAfter.humidity));
+                    quantity(*plan->humidity, result.before->humidity, result.after->humidity,
+                             result.offsetsBefore->humidity, result.offsetsAfter->humidity));
     printJson(json);
     return Success;
 }

@@ -5,11 +5,11 @@
 #include "cli/decimal_argument.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
+#include "cli/reading_text.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
-#include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
-#include "sensor/values.h"
+#include "sensor/operations.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,11 +33,6 @@ const QString Tolerance = QStringLiteral("tolerance");
 const QString Interval = QStringLiteral("interval");
 const QString Limit = QStringLiteral("time-limit");
 const QString Force = QStringLiteral("force");
-
-QString hundredths(double value) {
-    // Adding 0.0 turns a rounded -0.0 into 0.0, so that it never prints as "-0.00".
-    return QString::number(std::round(value * 100.0) / 100.0 + 0.0, 'f', 2);
-}
 
 // A number of the option in low to high; otherwise the error says why, after the option's
 // own message.
@@ -67,7 +62,7 @@ void pause(int ms) {
 
 struct Settled {
     int exitCode = Success;
-    Readings readings; // the mean of the settled samples
+    sensor::Readings readings; // the mean of the settled samples, in hundredths
 };
 
 // Samples until the last plan.samples readings lie within the tolerance of each other.
@@ -81,12 +76,11 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
         return *high - *low;
     };
     for (;;) {
-        Readings readings;
-        const modbus::Outcome outcome = readReadings(session, station, readings);
-        if (outcome.status != modbus::Status::Ok)
-            return {session.reportFailure(outcome, station), {}};
-        temperatures.append(readings.temperature.toDouble());
-        humidities.append(readings.humidity.toDouble());
+        const auto read = sensor::read(session.transact(), station);
+        if (!read.ok())
+            return {session.reportFailure(read.outcome, station), {}};
+        temperatures.append(read.value.temperature);
+        humidities.append(read.value.humidity);
         if (temperatures.size() >= plan.samples) {
             const bool steady = (!plan.temperature || spread(temperatures) <= plan.tolerance) &&
                                 (!plan.humidity || spread(humidities) <= plan.tolerance);
@@ -95,9 +89,9 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
                     double sum = 0;
                     for (auto it = values.end() - plan.samples; it != values.end(); ++it)
                         sum += *it;
-                    return hundredths(sum / plan.samples);
+                    return roundedToHundredths(sum / plan.samples);
                 };
-                return {Success, {mean(temperatures), mean(humidities), readings.illuminance}};
+                return {Success, {mean(temperatures), mean(humidities), read.value.illuminance}};
             }
         }
         if (platform::stopRequested()) {
@@ -118,17 +112,115 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
     }
 }
 
+// One offset to bring a reading to its reference.
 struct Target {
     int row = 0;
     QString name;  // temperature-offset, humidity-offset
     QString label; // the reading's name
     QString unit;
     double reference = 0;
-    QString reading;
-    QString offset;
-    QString newOffset;
+    double reading = 0;
+    double offset = 0;
+    double newOffset = 0; // in hundredths
     quint16 word = 0;
+
+    QString write() const { return QStringLiteral("%1 %2").arg(name, hundredths(newOffset)); }
 };
+
+struct Targets {
+    int exitCode = Success;
+    QList<Target> targets;
+};
+
+// The new offsets, each checked against the plan and against what a register holds; nothing
+// is written when one is refused.
+Targets planOffsets(const CalibrationPlan& plan, int station, const sensor::Readings& settled,
+                    const sensor::Offsets& offsets, bool print) {
+    Targets result;
+    if (plan.temperature)
+        result.targets.append({0, QStringLiteral("temperature-offset"), Temperature,
+                               QStringLiteral("°C"), *plan.temperature, settled.temperature,
+                               offsets.temperature, 0, 0});
+    if (plan.humidity)
+        result.targets.append({1, QStringLiteral("humidity-offset"), Humidity,
+                               QStringLiteral("%RH"), *plan.humidity, settled.humidity,
+                               offsets.humidity, 0, 0});
+    for (Target& t : result.targets) {
+        t.newOffset = roundedToHundredths(t.offset + (t.reference - t.reading));
+        const QString newOffset = hundredths(t.newOffset);
+        if (std::abs(t.newOffset) > OffsetLimit && !plan.force) {
+            printMessage(Cli::tr("The %1 would become %2, beyond -20.00 to 20.00: check the "
+                                 "reference and the sensor. Nothing was written; --force writes "
+                                 "it anyway.")
+                             .arg(t.name, newOffset));
+            return {UsageError, {}};
+        }
+        const ParameterWriteCheck check =
+            checkParameterWrite(newOffset, t.row, QString::number(station));
+        if (check.refusal != ParameterRefusal::None ||
+            !sensor::readsBackAs(t.row, check.word, t.newOffset)) {
+            printMessage(Cli::tr("The %1 would become %2, which the sensor cannot hold. Nothing "
+                                 "was written.")
+                             .arg(t.name, newOffset));
+            return {UsageError, {}};
+        }
+        t.word = check.word;
+        if (print)
+            printResult(QStringLiteral("%1: reading %2 %3, reference %4, offset %5 -> %6")
+                            .arg(t.label, hundredths(t.reading), t.unit, hundredths(t.reference),
+                                 hundredths(t.offset), newOffset));
+    }
+    return result;
+}
+
+// Writes each offset and reads it back; held gets what the sensor holds afterwards. A
+// calibration that stops half way lists what was written and what was not.
+int writeOffsets(LineSession& session, int station, const QList<Target>& targets,
+                 sensor::Offsets& held) {
+    using Result = sensor::ParameterWrite::Result;
+    QStringList applied;
+    const auto tellApplied = [&](qsizetype from) {
+        QStringList pending;
+        for (qsizetype i = from; i < targets.size(); ++i)
+            pending << targets[i].name;
+        printMessage(
+            Cli::tr("Written and acknowledged: %1; not written: %2.")
+                .arg(applied.isEmpty() ? Cli::tr("nothing") : applied.join(QStringLiteral(", ")),
+                     pending.isEmpty() ? Cli::tr("nothing") : pending.join(QStringLiteral(", "))));
+    };
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        const sensor::ParameterWrite written =
+            sensor::writeParameterVerified(session.transact(), station, t.row, t.word, t.newOffset);
+        if (written.result == Result::NotWritten) {
+            const int code = session.reportWriteFailure(
+                written.written, station, t.write(),
+                QStringLiteral("tlx3097-cli params --port %1 --address %2")
+                    .arg(session.options().port)
+                    .arg(station));
+            tellApplied(written.written.status == modbus::Status::Interrupted ? i : i + 1);
+            return code;
+        }
+        applied << t.write();
+        if (written.result == Result::NotReadBack) {
+            const int code = session.reportFailure(written.readBack, station);
+            tellApplied(i + 1);
+            return code;
+        }
+        const double value = sensor::parameterValue(t.row, written.held);
+        if (written.result == Result::HoldsOther) {
+            printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; "
+                                 "if it stays, the sensor does not keep its calibration.")
+                             .arg(station)
+                             .arg(t.name, hundredths(t.newOffset), hundredths(value)));
+            if (i + 1 < targets.size())
+                tellApplied(i + 1);
+            return VerificationFailed;
+        }
+        (t.row == 0 ? held.temperature : held.humidity) = value;
+    }
+    return Success;
+}
 
 } // namespace
 
@@ -211,129 +303,45 @@ std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& par
 CalibrationResult calibrate(LineSession& session, int station, const CalibrationPlan& plan) {
     CalibrationResult result;
     const bool print = !session.options().json;
-    modbus::Outcome outcome = readOffsets(session, station, result.offsetsBefore);
-    if (outcome.status != modbus::Status::Ok) {
-        result.exitCode = session.reportFailure(outcome, station);
+    const auto offsets = sensor::readOffsets(session.transact(), station);
+    if (!offsets.ok()) {
+        result.exitCode = session.reportFailure(offsets.outcome, station);
         return result;
     }
-    result.offsetsAfter = result.offsetsBefore;
+    result.offsetsBefore = result.offsetsAfter = offsets.value;
     if (print)
         printMessage(Cli::tr("Waiting for %1 samples within %2 of each other...")
                          .arg(plan.samples)
                          .arg(plan.tolerance));
     const Settled before = settle(session, station, plan);
-    result.before = before.readings;
     if (before.exitCode != Success) {
         if (before.exitCode == Interrupted)
             printMessage(Cli::tr("No offset was written."));
         result.exitCode = before.exitCode;
         return result;
     }
-
-    QList<Target> targets;
-    if (plan.temperature)
-        targets.append({0,
-                        QStringLiteral("temperature-offset"),
-                        Temperature,
-                        QStringLiteral("°C"),
-                        *plan.temperature,
-                        before.readings.temperature,
-                        result.offsetsBefore.temperature,
-                        {},
-                        0});
-    if (plan.humidity)
-        targets.append({1,
-                        QStringLiteral("humidity-offset"),
-                        Humidity,
-                        QStringLiteral("%RH"),
-                        *plan.humidity,
-                        before.readings.humidity,
-                        result.offsetsBefore.humidity,
-                        {},
-                        0});
-    for (Target& t : targets) {
-        const double wanted = t.offset.toDouble() + (t.reference - t.reading.toDouble());
-        t.newOffset = hundredths(wanted);
-        if (std::abs(t.newOffset.toDouble()) > OffsetLimit && !plan.force) {
-            printMessage(Cli::tr("The %1 would become %2, beyond -20.00 to 20.00: check the "
-                                 "reference and the sensor. Nothing was written; --force writes "
-                                 "it anyway.")
-                             .arg(t.name, t.newOffset));
-            result.exitCode = UsageError;
-            return result;
-        }
-        const ParameterWriteCheck check =
-            checkParameterWrite(t.newOffset, t.row, QString::number(station));
-        if (check.refusal != ParameterRefusal::None ||
-            !sensor::readsBackAs(t.row, check.word, t.newOffset.toDouble())) {
-            printMessage(Cli::tr("The %1 would become %2, which the sensor cannot hold. Nothing "
-                                 "was written.")
-                             .arg(t.name, t.newOffset));
-            result.exitCode = UsageError;
-            return result;
-        }
-        t.word = check.word;
-        if (print)
-            printResult(QStringLiteral("%1: reading %2 %3, reference %4, offset %5 -> %6")
-                            .arg(t.label, t.reading, t.unit, hundredths(t.reference), t.offset,
-                                 t.newOffset));
-    }
-    // What was written so far, for a calibration that stops half way.
-    QStringList applied;
-    const auto tellApplied = [&](qsizetype from) {
-        QStringList pending;
-        for (qsizetype i = from; i < targets.size(); ++i)
-            pending << targets[i].name;
-        printMessage(
-            Cli::tr("Written and acknowledged: %1; not written: %2.")
-                .arg(applied.isEmpty() ? Cli::tr("nothing") : applied.join(QStringLiteral(", ")),
-                     pending.isEmpty() ? Cli::tr("nothing") : pending.join(QStringLiteral(", "))));
-    };
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        const Target& t = targets[i];
-        outcome =
-            session.exchange(protocol::parameterWrite(static_cast<quint8>(station), t.row, t.word));
-        if (outcome.status != modbus::Status::Ok) {
-            result.exitCode = session.reportWriteFailure(
-                outcome, station, QStringLiteral("%1 %2").arg(t.name, t.newOffset),
-                QStringLiteral("tlx3097-cli params --port %1 --address %2")
-                    .arg(session.options().port)
-                    .arg(station));
-            tellApplied(outcome.status == modbus::Status::Interrupted ? i : i + 1);
-            return result;
-        }
-        applied << QStringLiteral("%1 %2").arg(t.name, t.newOffset);
-    }
-    outcome = readOffsets(session, station, result.offsetsAfter);
-    if (outcome.status != modbus::Status::Ok) {
-        result.exitCode = session.reportFailure(outcome, station);
-        tellApplied(targets.size());
+    result.before = before.readings;
+    const Targets targets = planOffsets(plan, station, before.readings, offsets.value, print);
+    result.exitCode = targets.exitCode != Success
+                          ? targets.exitCode
+                          : writeOffsets(session, station, targets.targets, *result.offsetsAfter);
+    if (result.exitCode != Success)
         return result;
-    }
-    for (const Target& t : targets) {
-        const QString held =
-            t.row == 0 ? result.offsetsAfter.temperature : result.offsetsAfter.humidity;
-        if (hundredths(held.toDouble()) != t.newOffset) {
-            printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; "
-                                 "if it stays, the sensor does not keep its calibration.")
-                             .arg(station)
-                             .arg(t.name, t.newOffset, held));
-            result.exitCode = VerificationFailed;
-            return result;
-        }
-    }
     if (print)
         printResult(Cli::tr("offsets read back: temperature-offset %1, humidity-offset %2")
-                        .arg(result.offsetsAfter.temperature, result.offsetsAfter.humidity));
+                        .arg(hundredths(result.offsetsAfter->temperature),
+                             hundredths(result.offsetsAfter->humidity)));
     const Settled after = settle(session, station, plan);
-    result.after = after.readings;
     result.exitCode = after.exitCode;
-    if (after.exitCode != Success || !print)
+    if (after.exitCode != Success)
         return result;
-    for (const Target& t : targets) {
-        const QString now = t.row == 0 ? after.readings.temperature : after.readings.humidity;
+    result.after = after.readings;
+    if (!print)
+        return result;
+    for (const Target& t : targets.targets) {
+        const double now = t.row == 0 ? after.readings.temperature : after.readings.humidity;
         printResult(QStringLiteral("%1 now %2 %3, remaining difference %4")
-                        .arg(t.label, now, t.unit, hundredths(t.reference - now.toDouble())));
+                        .arg(t.label, hundredths(now), t.unit, hundredths(t.reference - now)));
     }
     return result;
 }

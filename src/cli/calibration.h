@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/line_session.h"
-#include "cli/readings.h"
+#include "sensor/values.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -30,12 +30,13 @@ void addCalibrationOptions(QCommandLineParser& parser);
 std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser,
                                                    QString& error);
 
+// What the sensor gave on the way: a step not reached leaves its value empty.
 struct CalibrationResult {
     int exitCode = 0;
-    Readings before;
-    Readings after;
-    Offsets offsetsBefore;
-    Offsets offsetsAfter;
+    std::optional<sensor::Readings> before;
+    std::optional<sensor::Readings> after;
+    std::optional<sensor::Offsets> offsetsBefore;
+    std::optional<sensor::Offsets> offsetsAfter;
 };
 
 // Waits for settled readings, writes the offsets that bring them to the references, reads the

@@ -7,12 +7,12 @@
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
-#include "cli/readings.h"
 #include "cli/station_list.h"
 #include "platform/console.h"
 #include "platform/signal_watch.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/operations.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
@@ -27,6 +27,15 @@ const QString Once = QStringLiteral("once");
 constexpr int PollMs = 500;
 
 enum class Answer { Next, Quit };
+
+// A value the sensor gave, or null when it was not reached: never a 0 it did not give.
+template <typename Values> QJsonValue temperatureOf(const std::optional<Values>& values) {
+    return values ? QJsonValue(values->temperature) : QJsonValue();
+}
+
+template <typename Values> QJsonValue humidityOf(const std::optional<Values>& values) {
+    return values ? QJsonValue(values->humidity) : QJsonValue();
+}
 
 QString usedUp() {
     return Cli::tr("Every address of the plan is used in this batch (the record file says so): "
@@ -153,39 +162,37 @@ private:
 
     // Writes the new address, checks the sensor there, calibrates it when asked.
     int give(CommissionRecord& record) {
-        const AddressChangeCheck check = checkAddressChange(QString::number(record.oldAddress),
-                                                            QString::number(record.newAddress));
-        modbus::Outcome ack{modbus::Status::Ok, {}, 0, 0};
+        std::optional<modbus::Outcome> ack;
+        std::optional<modbus::Outcome> atNew;
         if (record.oldAddress != record.newAddress) {
-            ack = session_.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
-            if (ack.status == modbus::Status::Interrupted) {
-                session_.reportFailure(ack, record.oldAddress);
-                printMessage(Cli::tr("The address of this sensor was not changed."));
-                return Interrupted;
-            }
-            // A sensor may take the new address without a word, or with a garbled one; the
-            // read at the new one decides.
-            if (ack.status == modbus::Status::Exception || ack.status == modbus::Status::PortLost) {
+            const sensor::AddressChange change = sensor::changeAddressVerified(
+                session_.transact(), record.oldAddress, record.newAddress);
+            ack = change.acknowledgement;
+            if (!change.atNew) {
+                if (ack->status == modbus::Status::Interrupted) {
+                    session_.reportFailure(*ack, record.oldAddress);
+                    printMessage(Cli::tr("The address of this sensor was not changed."));
+                    return Interrupted;
+                }
                 record.result = QStringLiteral("failed");
-                return session_.reportFailure(ack, record.oldAddress);
+                return session_.reportFailure(*ack, record.oldAddress);
             }
+            atNew = change.atNew;
         }
-        const modbus::Outcome readings = readReadings(session_, record.newAddress, record.readings);
-        const modbus::Outcome offsets =
-            readings.status == modbus::Status::Ok
-                ? readOffsets(session_, record.newAddress, record.offsetsBefore)
-                : readings;
-        if (offsets.status == modbus::Status::Interrupted) {
-            session_.reportFailure(offsets, record.newAddress);
+        const modbus::Outcome checked = checkAtNewAddress(record, atNew);
+        if (checked.status == modbus::Status::Interrupted) {
+            session_.reportFailure(checked, record.newAddress);
             record.result = QStringLiteral("interrupted");
             printMessage(Cli::tr("The new address %1 was sent but not checked: recorded as "
                                  "interrupted. Check with: tlx3097-cli read --address %1")
                              .arg(record.newAddress));
             return Interrupted;
         }
-        if (offsets.status != modbus::Status::Ok) {
+        if (checked.status != modbus::Status::Ok) {
             record.result = QStringLiteral("failed");
-            printMessage(ack.status == modbus::Status::Ok
+            // A sensor may take the new address without a word, or with a garbled one; the
+            // reads at the new one decide.
+            printMessage(!ack || ack->status == modbus::Status::Ok
                              ? Cli::tr("The sensor acknowledged the new address %1, but does not "
                                        "answer there: recorded as failed, address %1 stays free.")
                                    .arg(record.newAddress)
@@ -212,17 +219,33 @@ private:
         return Success;
     }
 
+    // The readings and the offsets at the new address, after the read that verified the change
+    // (none when the sensor kept its address); the first outcome that is not Ok, if any.
+    modbus::Outcome checkAtNewAddress(CommissionRecord& record,
+                                      const std::optional<modbus::Outcome>& atNew) {
+        if (atNew && atNew->status != modbus::Status::Ok)
+            return *atNew;
+        const auto readings = sensor::read(session_.transact(), record.newAddress);
+        if (!readings.ok())
+            return readings.outcome;
+        record.readings = readings.value;
+        const auto offsets = sensor::readOffsets(session_.transact(), record.newAddress);
+        if (offsets.ok())
+            record.offsetsBefore = offsets.value;
+        return offsets.outcome;
+    }
+
     void report(const CommissionRecord& r) const {
         if (session_.options().json) {
             printJson(QJsonObject{
                 {QStringLiteral("old"), r.oldAddress},
                 {QStringLiteral("new"), r.newAddress},
-                {QStringLiteral("temperature"), r.readings.temperature.toDouble()},
-                {QStringLiteral("humidity"), r.readings.humidity.toDouble()},
-                {QStringLiteral("temperatureOffsetBefore"), r.offsetsBefore.temperature.toDouble()},
-                {QStringLiteral("humidityOffsetBefore"), r.offsetsBefore.humidity.toDouble()},
-                {QStringLiteral("temperatureOffsetAfter"), r.offsetsAfter.temperature.toDouble()},
-                {QStringLiteral("humidityOffsetAfter"), r.offsetsAfter.humidity.toDouble()},
+                {QStringLiteral("temperature"), temperatureOf(r.readings)},
+                {QStringLiteral("humidity"), humidityOf(r.readings)},
+                {QStringLiteral("temperatureOffsetBefore"), temperatureOf(r.offsetsBefore)},
+                {QStringLiteral("humidityOffsetBefore"), humidityOf(r.offsetsBefore)},
+                {QStringLiteral("temperatureOffsetAfter"), temperatureOf(r.offsetsAfter)},
+                {QStringLiteral("humidityOffsetAfter"), humidityOf(r.offsetsAfter)},
                 {QStringLiteral("result"), r.result}});
             return;
         }

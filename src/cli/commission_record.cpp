@@ -1,5 +1,7 @@
 #include "cli/commission_record.h"
 
+#include "cli/reading_text.h"
+
 namespace tlx::cli {
 namespace {
 
@@ -8,6 +10,14 @@ const QString Header =
                    "humidity_offset_before,temperature_offset_after,humidity_offset_after,result");
 constexpr int NewAddressColumn = 2;
 constexpr int Columns = 10;
+
+// The temperature and humidity of readings or offsets; two empty fields when the sensor was not
+// reached.
+template <typename Values> QStringList fieldsOf(const std::optional<Values>& values) {
+    if (!values)
+        return {QString(), QString()};
+    return {hundredths(values->temperature), hundredths(values->humidity)};
+}
 
 } // namespace
 
@@ -31,11 +41,10 @@ bool RecordFile::open(const QString& path) {
 }
 
 bool RecordFile::append(const CommissionRecord& r) {
-    QStringList fields{stamp_.format(r.time),         QString::number(r.oldAddress),
-                       QString::number(r.newAddress), r.readings.temperature,
-                       r.readings.humidity,           r.offsetsBefore.temperature,
-                       r.offsetsBefore.humidity,      r.offsetsAfter.temperature,
-                       r.offsetsAfter.humidity,       r.result};
+    const QStringList fields = QStringList{stamp_.format(r.time), QString::number(r.oldAddress),
+                                           QString::number(r.newAddress)} +
+                               fieldsOf(r.readings) + fieldsOf(r.offsetsBefore) +
+                               fieldsOf(r.offsetsAfter) + QStringList{r.result};
     if (r.result != QLatin1String("failed"))
         used_.insert(r.newAddress);
     return file_.appendLine(fields.join(QLatin1Char(',')));

@@ -2,12 +2,14 @@
 
 #include "cli/append_file.h"
 #include "cli/csv_log.h"
-#include "cli/readings.h"
+#include "sensor/values.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace tlx::cli {
 
@@ -16,9 +18,10 @@ struct CommissionRecord {
     QDateTime time; // UTC
     int oldAddress = 0;
     int newAddress = 0;
-    Readings readings;
-    Offsets offsetsBefore;
-    Offsets offsetsAfter;
+    // What the sensor gave; empty when it was not reached.
+    std::optional<sensor::Readings> readings;
+    std::optional<sensor::Offsets> offsetsBefore;
+    std::optional<sensor::Offsets> offsetsAfter;
     // ok, failed (not at its new address), calibration-failed, interrupted (the address was
     // sent, what followed was not done)
     QString result;

@@ -6,12 +6,13 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/progress_bar.h"
-#include "cli/readings.h"
+#include "cli/reading_text.h"
 #include "cli/station_list.h"
 #include "modbus/line_timing.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
+#include "sensor/operations.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,7 +28,7 @@ const QString DefaultRange = QStringLiteral("1-35");
 struct Found {
     int baud = 0;
     int station = 0;
-    Readings readings;
+    sensor::Readings readings;
 };
 
 struct ScanPlan {
@@ -68,11 +69,10 @@ void printTable(const QList<Found>& found, bool json, bool complete, int exitCod
     if (json) {
         QJsonArray list;
         for (const Found& f : found)
-            list.append(
-                QJsonObject{{QStringLiteral("baud"), f.baud},
-                            {QStringLiteral("station"), f.station},
-                            {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
-                            {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
+            list.append(QJsonObject{{QStringLiteral("baud"), f.baud},
+                                    {QStringLiteral("station"), f.station},
+                                    {QStringLiteral("temperature"), f.readings.temperature},
+                                    {QStringLiteral("humidity"), f.readings.humidity}});
         QJsonObject result{{QStringLiteral("found"), list}, {QStringLiteral("complete"), complete}};
         if (exitCode != Success) {
             result.insert(QStringLiteral("error"), lastMessage());
@@ -88,7 +88,7 @@ void printTable(const QList<Found>& found, bool json, bool complete, int exitCod
         printResult(QStringLiteral("%1\t%2\t%3 °C, %4 %RH")
                         .arg(f.baud)
                         .arg(f.station)
-                        .arg(f.readings.temperature, f.readings.humidity));
+                        .arg(hundredths(f.readings.temperature), hundredths(f.readings.humidity)));
 }
 
 class Scan {
@@ -130,11 +130,11 @@ public:
                 if (stopped() || own.status == modbus::Status::PortLost)
                     break;
                 bar.show(done, Cli::tr("%1 baud, station %2").arg(baud).arg(station));
-                Readings readings;
-                const modbus::Outcome outcome = readReadings(session, station, readings);
+                const auto read = sensor::read(session.transact(), station);
+                const modbus::Outcome& outcome = read.outcome;
                 done += plan_.stations.contains(station) ? dataTry : 0;
-                if (outcome.status == modbus::Status::Ok)
-                    found_.append({baud, station, readings});
+                if (read.ok())
+                    found_.append({baud, station, read.value});
                 if (outcome.status == modbus::Status::PortLost) {
                     bar.clear();
                     return session.reportFailure(outcome, station);

@@ -81,6 +81,22 @@ private slots:
                                         << "1 to 35";
         QTest::newRow("new address 0") << QStringList{"address", "set", "0", "--from", "1"} << "C"
                                        << "1 to 35";
+        QTest::newRow("scan range") << QStringList{"scan", "--range", "0-5"} << "C"
+                                    << "--range";
+        QTest::newRow("calibrate without a reference") << QStringList{"calibrate"} << "C"
+                                                       << "reference";
+        QTest::newRow("calibrate reference not a number")
+            << QStringList{"calibrate", "--humidity", "wet"} << "C"
+            << "--humidity";
+        QTest::newRow("calibrate one sample")
+            << QStringList{"calibrate", "--temperature", "20", "--samples", "1"} << "C"
+            << "--samples";
+        QTest::newRow("commission without a record")
+            << QStringList{"commission", "--addresses", "2-20"} << "C"
+            << "--record";
+        QTest::newRow("commission address 36")
+            << QStringList{"commission", "--addresses", "30-36", "--record", "r.csv"} << "C"
+            << "1 to 35";
     }
 
     void badInputIsRefusedBeforeAnythingIsSent() {

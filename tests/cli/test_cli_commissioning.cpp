@@ -43,30 +43,6 @@ private slots:
         record_ = dir_->filePath("batch.csv");
     }
 
-    void badInputIsRefusedBeforeAnythingIsSent_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("scan range") << QStringList{"scan", "--range", "0-5"} << "--range";
-        QTest::newRow("calibrate without a reference") << QStringList{"calibrate"} << "reference";
-        QTest::newRow("calibrate reference not a number")
-            << QStringList{"calibrate", "--humidity", "wet"} << "--humidity";
-        QTest::newRow("calibrate one sample")
-            << QStringList{"calibrate", "--temperature", "20", "--samples", "1"} << "--samples";
-        QTest::newRow("commission without a record")
-            << QStringList{"commission", "--addresses", "2-20"} << "--record";
-        QTest::newRow("commission address 36")
-            << QStringList{"commission", "--addresses", "30-36", "--record", "r.csv"} << "1 to 35";
-    }
-
-    void badInputIsRefusedBeforeAnythingIsSent() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, says);
-        const Run run = runCli(arguments + QStringList{"--port", dir_->filePath("none")});
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(says), qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
-    }
-
     // Sensors at three stations at 9600 baud and one at 19200: each found at its own rate.
     void scanFindsEachSensorAtItsRate() {
         QVERIFY(sensor_.start(link_, {"--temperature", "21.5", "--humidity", "40", "--sensor-baud",
@@ -230,9 +206,15 @@ private slots:
         QVERIFY(sensor_.start(link_, {"--forget-address"}));
         const QStringList once{"commission", "--port", link_,    "--addresses", "2-4",
                                "--record",   record_,  "--once", "--timeout",   "50"};
-        const Run failed = runCli(once);
+        const Run failed = runCli(once + QStringList{"--json"});
         QCOMPARE(failed.exitCode, 6);
         QVERIFY(recordRows(record_).value(0).endsWith(",1,2,,,,,,,failed"));
+        // Nothing answered at the new address: null, never a 0 the sensor did not give.
+        const QJsonObject reported =
+            QJsonDocument::fromJson(failed.out.section('\n', 0, 0).toUtf8()).object();
+        QCOMPARE(reported.value("result").toString(), "failed");
+        QVERIFY(reported.value("temperature").isNull());
+        QVERIFY(reported.value("humidityOffsetAfter").isNull());
 
         sensor_.vanish();
         QVERIFY(sensor_.start(link_, {}));
