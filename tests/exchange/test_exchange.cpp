@@ -66,10 +66,10 @@ private slots:
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(dataQuery("1", "3", "0", "3"));
-        QCOMPARE(f.port.ops, (QStringList{"txtState=", "PortOpen?", yellow, "InBufferCount=0",
-                                          "InputLen=0", "InputMode=1", "RThreshold=0",
-                                          "RThreshold=11", "Output=01 03 00 00 00 03 05 CB",
-                                          "txtCommand=01 03 00 00 00 03 05 CB "}));
+        QCOMPARE(f.port.ops,
+                 (QStringList{"txtState=", "PortOpen?", yellow, "InBufferCount=0", "RThreshold=0",
+                              "RThreshold=11", "Output=01 03 00 00 00 03 05 CB",
+                              "txtCommand=01 03 00 00 00 03 05 CB "}));
         QCOMPARE(f.exchange.pending().CmdType, qint16(1));
         QCOMPARE(f.exchange.pending().RecLen, qint16(11));
         QCOMPARE(f.exchange.pending().StartReadId, qint16(0));
@@ -108,10 +108,9 @@ private slots:
         Fixture f;
         f.port.open = true;
         f.exchange.SendRequest(parameterWrite(2, 0, 0x0096));
-        QCOMPARE(f.port.ops,
-                 (QStringList{"txtState=", "InBufferCount=0", "InputLen=0", "InputMode=1",
-                              "RThreshold=0", "RThreshold=6", "txtCommand=02 06 0A 05 00 96 1A 4E ",
-                              "PortOpen?", green, "Output=02 06 0A 05 00 96 1A 4E"}));
+        QCOMPARE(f.port.ops, (QStringList{"txtState=", "InBufferCount=0", "RThreshold=0",
+                                          "RThreshold=6", "txtCommand=02 06 0A 05 00 96 1A 4E ",
+                                          "PortOpen?", green, "Output=02 06 0A 05 00 96 1A 4E"}));
         QCOMPARE(f.exchange.pending().ParaIndex, qint16(0));
         QCOMPARE(f.exchange.pending().CmdType, qint16(3));
     }

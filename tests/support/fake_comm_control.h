@@ -6,7 +6,9 @@
 
 namespace tlx::test {
 
-// Records every port operation in order, as "Name=value" for a set and "Name?" for a read.
+// Records the port operations in order, as "Name=value" for a set and "Name?" for a read. The
+// window also sets InputMode, InputLen and SThreshold, which the real adapter ignores: they are
+// not recorded, so that no test depends on them.
 class FakeCommControl : public CommControl {
 public:
     mutable QStringList ops;
@@ -48,14 +50,14 @@ public:
         return open == wanted;
     }
     QString openFailure() const override { return open ? QString() : failure; }
-    void setInputMode(int m) override { ops << QStringLiteral("InputMode=%1").arg(m); }
-    void setInputLen(int l) override { ops << QStringLiteral("InputLen=%1").arg(l); }
+    void setInputMode(int) override {}
+    void setInputLen(int) override {}
     void setInBufferCount(int c) override {
         ops << QStringLiteral("InBufferCount=%1").arg(c);
         buffer.clear();
     }
     void setOutBufferCount(int c) override { ops << QStringLiteral("OutBufferCount=%1").arg(c); }
-    void setSThreshold(int c) override { ops << QStringLiteral("SThreshold=%1").arg(c); }
+    void setSThreshold(int) override {}
     void setRThreshold(qint16 c) override {
         ops << QStringLiteral("RThreshold=%1").arg(c);
         threshold = c;

@@ -1,6 +1,7 @@
 #include "support/window_fixture.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tlx;
@@ -13,6 +14,32 @@ QByteArray fileContent(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Each time the port was opened: "COMn settings", from the port number and the settings set
+// before it. What the window asks of the port in between is its own affair.
+QStringList openings(const QStringList& ops) {
+    QStringList opened;
+    QString port;
+    QString settings;
+    for (const QString& op : ops) {
+        if (op.startsWith("CommPort="))
+            port = "COM" + op.section('=', 1);
+        else if (op.startsWith("Settings="))
+            settings = op.section('=', 1);
+        else if (op == "PortOpen=true")
+            opened << port + ' ' + settings;
+    }
+    return opened;
+}
+
+// The port is closed before another is chosen, then opened there, its event threshold set.
+void verifyReopened(const QStringList& ops, const QString& opening) {
+    QCOMPARE(openings(ops), QStringList{opening});
+    const qsizetype closed = ops.indexOf("PortOpen=false");
+    QVERIFY(closed >= 0);
+    QVERIFY(closed < ops.indexOf(QRegularExpression("CommPort=\\d+")));
+    QVERIFY(ops.indexOf("PortOpen=true") < ops.lastIndexOf("RThreshold=1"));
+}
+
 } // namespace
 
 class TestPortSetup : public QObject {
@@ -20,13 +47,8 @@ class TestPortSetup : public QObject {
 private slots:
     void startUpOrderWithStoredPort() {
         WindowFixture f("4,19200\r\n");
-        QCOMPARE(f.port.ops,
-                 (QStringList{"CommPort=4", "InputMode=1", "InputLen=0", "InBufferCount=0",
-                              "OutBufferCount=0", "SThreshold=0", "RThreshold=1", "InputMode=1",
-                              "Settings=19200,N,8,1",
-                              // the port choice, run by choosing COM4
-                              "PortOpen?", "CommPort=4", "CommPort?", "Settings=19200,N,8,1",
-                              "PortOpen?", "PortOpen=true", "RThreshold=1", "InputMode=1"}));
+        QCOMPARE(openings(f.port.ops), QStringList{"COM4 19200,N,8,1"});
+        QCOMPARE(f.port.threshold, qint16(1));
         QCOMPARE(f.text("Combo1"), QStringLiteral("COM4"));
         QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), 3);
         QCOMPARE(f.get<QComboBox>("Combo2")->currentIndex(), 3);
@@ -88,9 +110,7 @@ private slots:
         f.get<QComboBox>("Combo2")->setCurrentIndex(0);
         f.get<QComboBox>("Combo1")->setCurrentIndex(1);
         f.window->Combo1_Click();
-        QCOMPARE(f.port.ops, (QStringList{"PortOpen?", "PortOpen=false", "CommPort=2", "CommPort?",
-                                          "Settings=19200,N,8,1", "PortOpen?", "PortOpen=true",
-                                          "RThreshold=1", "InputMode=1"}));
+        verifyReopened(f.port.ops, "COM2 19200,N,8,1");
         QCOMPARE(f.window->portSetup().CommNum, qint16(2));
         QCOMPARE(fileContent(f.commPath()), QByteArray("4,19200\r\n"));
     }
@@ -113,9 +133,7 @@ private slots:
         f.get<QComboBox>("Combo2")->setCurrentIndex(1);
         f.port.ops.clear();
         f.click("cmdCom");
-        QCOMPARE(f.port.ops, (QStringList{"PortOpen?", "PortOpen=false", "CommPort=2", "CommPort?",
-                                          "Settings=9600,N,8,1", "PortOpen?", "PortOpen=true",
-                                          "RThreshold=1", "InputMode=1"}));
+        verifyReopened(f.port.ops, "COM2 9600,N,8,1");
         QCOMPARE(fileContent(f.commPath()), QByteArray("2,9600\r\n"));
         QCOMPARE(f.boxes.shown,
                  (QList<MessageBoxSpec>{
