@@ -1,5 +1,7 @@
 #include "cli/csv_log.h"
 
+#include "cli/reading_text.h"
+
 #include <QTimeZone>
 
 #include <cstdio>
@@ -32,10 +34,12 @@ bool CsvLog::open(const QString& path) {
 }
 
 bool CsvLog::write(const LogRow& row) {
-    return file_.appendLine(QStringLiteral("%1,%2,%3,%4,%5")
-                                .arg(stamp_.format(row.time))
-                                .arg(row.station)
-                                .arg(row.temperature, row.humidity, row.status));
+    return file_.appendLine(
+        QStringLiteral("%1,%2,%3,%4,%5")
+            .arg(stamp_.format(row.time))
+            .arg(row.station)
+            .arg(row.readings ? hundredths(row.readings->temperature) : QString(),
+                 row.readings ? hundredths(row.readings->humidity) : QString(), row.status));
 }
 
 } // namespace tlx::cli

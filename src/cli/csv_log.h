@@ -1,20 +1,21 @@
 #pragma once
 
 #include "cli/append_file.h"
+#include "sensor/values.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 namespace tlx::cli {
 
 struct LogRow {
     QDateTime time; // UTC
     int station = 0;
-    QString temperature; // empty unless the status is ok
-    QString humidity;
-    QString status; // ok, timeout, crc, exception, badreply, disconnected
+    std::optional<sensor::Readings> readings; // only when the status is ok
+    QString status;                           // ok, timeout, crc, exception, badreply, disconnected
 };
 
 // ISO 8601 local time with milliseconds and the UTC offset: 2026-12-13T18:04:05.120+01:00.

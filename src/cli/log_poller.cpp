@@ -5,7 +5,6 @@
 #include "cli/exit_codes.h"
 #include "modbus/reply_match.h"
 #include "protocol/protocol.h"
-#include "protocol/register_map.h"
 #include "protocol/request_builder.h"
 
 #include <chrono>
@@ -152,12 +151,9 @@ void Poller::writeDisconnected(qsizetype fromIndex) {
 }
 
 void Poller::writeRow(int station, const modbus::Outcome& outcome) {
-    LogRow row{rowTime_, station, {}, {}, statusText(outcome.status)};
-    if (outcome.status == modbus::Status::Ok) {
-        const QList<quint16> words = modbus::registerWords(outcome.reply);
-        row.temperature = registerText(protocol::Temperature, words[0], QStringLiteral("."));
-        row.humidity = registerText(protocol::Humidity, words[1], QStringLiteral("."));
-    }
+    LogRow row{rowTime_, station, std::nullopt, statusText(outcome.status)};
+    if (outcome.status == modbus::Status::Ok)
+        row.readings = sensor::readingsFrom(modbus::registerWords(outcome.reply));
     if (!log_.write(row)) {
         printMessage(log_.failure() + QLatin1Char(' ') +
                      Cli::tr("The log ends at its last whole row; free some space or give "
