@@ -2,8 +2,8 @@
 
 #include "app/comm_file.h"
 #include "cli/cli_text.h"
-#include "cli/port_argument.h"
 #include "cli/station_list.h"
+#include "serial/port_argument.h"
 
 #include <QRegularExpression>
 

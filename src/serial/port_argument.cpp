@@ -1,11 +1,11 @@
-#include "cli/port_argument.h"
+#include "serial/port_argument.h"
 
 #include "serial/port_map.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace tlx::cli {
+namespace tlx {
 
 QString resolvePortArgument(const QString& value, const QString& settingsDir) {
     static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,2})$"),
@@ -25,4 +25,4 @@ QString resolvePortArgument(const QString& value, const QString& settingsDir) {
     return QStringLiteral("/dev/") + value;
 }
 
-} // namespace tlx::cli
+} // namespace tlx
