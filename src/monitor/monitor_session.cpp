@@ -7,7 +7,7 @@
 namespace tlx::monitor {
 
 MonitorSession::MonitorSession(const MonitorConfig& config, const QString& configDir)
-    : config_(config), board_(config) {
+    : config_(config), board_(config), history_(board_) {
     for (const LineConfig& line : config.lines)
         pollers_.push_back(std::make_unique<LinePoller>(line, configDir, board_));
 }

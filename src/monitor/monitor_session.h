@@ -35,7 +35,7 @@ public:
 private:
     MonitorConfig config_;
     StationBoard board_;
-    web::History history_{board_}; // the page's: from the session's start, in memory only
+    web::History history_; // the page's recent readings; outlives the server's routes
     HttpServer http_;
     std::vector<std::unique_ptr<LinePoller>> pollers_;
     // The parts that follow the board; they end first.
