@@ -3,72 +3,29 @@
 // download), against tlx3097-monitor polling two simulated lines: the stations appear with the
 // simulated values, the chart has points, a station made silent turns silent and leaves a gap,
 // markup in a name stays text, and the texts follow the browser's language.
-//   node page_test.cjs --monitor PROGRAM --sim PROGRAM [--screenshot FILE]
-const { chromium } = require("playwright-core");
-const { spawn } = require("node:child_process");
+//   node page_test.cjs --monitor PROGRAM --sim PROGRAM
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const os = require("node:os");
-const path = require("node:path");
-const readline = require("node:readline");
+const { parseOptions, withFixture } = require("./monitor_fixture.cjs");
 
-const options = { monitor: null, sim: null, screenshot: null };
-for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+const options = parseOptions(process.argv, { monitor: null, sim: null });
 assert.ok(options.monitor && options.sim, "--monitor PROGRAM and --sim PROGRAM are needed");
 
 const MARKUP_NAME = '<img src=x onerror="window.injected=1">';
 const WAIT = { timeout: 15000 };
-const children = [];
-const folder = fs.mkdtempSync(path.join(os.tmpdir(), "tlx3097-page-"));
 
-// Starts a program and waits for a line of its output that matches; the child and the match.
-function startUntil(program, args, stream, pattern) {
-  const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
-  children.push(child);
-  const other = stream === "stdout" ? child.stderr : child.stdout;
-  other.pipe(process.stderr);
-  return new Promise((resolve, reject) => {
-    child.on("exit", (code) => reject(new Error(`${path.basename(program)} ended with ${code}`)));
-    readline.createInterface({ input: child[stream] }).on("line", (line) => {
-      if (stream === "stderr") process.stderr.write(line + "\n");
-      const match = pattern.exec(line);
-      if (match) resolve({ child, match });
-    });
-  });
-}
-
-// Line "hall": stations 1 and 2 (2 silenced by SIGUSR2); line "lab": station 3.
-async function startMonitor() {
-  const { child: hall } = await startUntil(options.sim, ["--stations", "1,2", "--temperature", "21.5",
-    "--humidity", "40", "--mute-on-usr2", "2", "--link", path.join(folder, "hall")], "stdout", /^\//);
-  await startUntil(options.sim, ["--stations", "3", "--temperature", "18.25", "--humidity", "55.5",
-    "--link", path.join(folder, "lab")], "stdout", /^\//);
-  const config = path.join(folder, "monitor.yaml");
-  fs.writeFileSync(config, `lines:
-  - name: hall
-    port: ${path.join(folder, "hall")}
-    interval: 500ms
-    stations:
-      - station: 1
-        name: Entrance
-        location: Floor 1
-      - station: 2
-        name: '${MARKUP_NAME}'
-        location: '<b>Store</b>'
-  - name: lab
-    port: ${path.join(folder, "lab")}
-    interval: 500ms
-    stations:
-      - station: 3
-        name: Chamber
-        location: Lab
-http:
-  listen: "127.0.0.1:0"
-`);
-  const { match } = await startUntil(options.monitor, ["--config", config], "stderr",
-    /metrics on http:\/\/[^ ]+:(\d+)\//);
-  const toggle = () => hall.kill("SIGUSR2");
-  return { url: `http://127.0.0.1:${match[1]}/`, silence: toggle, answer: toggle };
+// Line "hall": stations 1 and 2 (each SIGUSR2 to its simulator silences 2 or lets it answer
+// again); line "lab": station 3.
+async function startMonitor(fixture) {
+  const { url, sims } = await fixture.startMonitor([
+    { name: "hall", interval: "500ms",
+      simArgs: ["--stations", "1,2", "--temperature", "21.5", "--humidity", "40", "--mute-on-usr2", "2"],
+      stations: [{ station: 1, name: "Entrance", location: "Floor 1" },
+        { station: 2, name: MARKUP_NAME, location: "<b>Store</b>" }] },
+    { name: "lab", interval: "500ms",
+      simArgs: ["--stations", "3", "--temperature", "18.25", "--humidity", "55.5"],
+      stations: [{ station: 3, name: "Chamber", location: "Lab" }] },
+  ]);
+  return { url, toggleStation2: () => sims.hall.kill("SIGUSR2") };
 }
 
 async function openPage(browser, locale, url) {
@@ -87,7 +44,6 @@ async function openPage(browser, locale, url) {
 
 const rowText = (page, index) => page.$$eval("#lines tbody tr", (rows, i) =>
   [...rows[i].cells].map((cell) => cell.textContent), index);
-const chartColumn = (page, column) => page.evaluate((c) => window.tlx3097Page.chart.data[c], column);
 
 async function english(browser, server) {
   const { page, problems } = await openPage(browser, "en-US", server.url);
@@ -130,13 +86,13 @@ async function english(browser, server) {
   // Station 2 stops answering: silent within a few polls, a gap in its chart, then readings again.
   await page.click("#lines tbody tr:nth-child(2)");
   await page.waitForFunction(() => window.tlx3097Page.chart.data[1].filter((v) => v !== null).length >= 2, null, WAIT);
-  server.silence(2);
+  server.toggleStation2(); // silent
   await page.waitForFunction(() => document.querySelectorAll("#lines tbody tr")[1].classList.contains("state-silent"), null, WAIT);
   const silent = await rowText(page, 1);
   assert.match(silent[5], /^silent since \d\d:\d\d:\d\d$/);
   assert.deepEqual(silent.slice(3, 5), ["—", "—"]);
   assert.match(silent[6], /^\d\d:\d\d:\d\d \(21\.50 °C, 40\.00 %RH\)$/);
-  server.answer(2);
+  server.toggleStation2(); // answering again
   await page.waitForFunction(() => {
     const t = window.tlx3097Page.chart.data[1];
     const gap = t.indexOf(null);
@@ -146,10 +102,6 @@ async function english(browser, server) {
   assert.match(csv, /^time,temperature,humidity,status\n/);
   assert.match(csv, /,,,silent\n/);
 
-  if (options.screenshot) {
-    await page.waitForTimeout(4000); // the readings after the gap
-    await page.screenshot({ path: options.screenshot, fullPage: true });
-  }
   assert.equal(await page.evaluate(() => window.injected), undefined);
   assert.deepEqual(problems, []);
   await page.context().close();
@@ -167,24 +119,10 @@ async function chinese(browser, server) {
   await page.context().close();
 }
 
-(async () => {
-  let browser;
-  try {
-    const server = await startMonitor();
-    browser = await chromium.launch({
-      executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-      args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-        "--disable-component-update", "--no-first-run", "--disable-dev-shm-usage"],
-    });
-    await english(browser, server);
-    await chinese(browser, server);
-    console.log("page test: all checks passed");
-  } catch (error) {
-    console.error(error);
-    process.exitCode = 1;
-  } finally {
-    if (browser) await browser.close();
-    for (const child of children.reverse()) child.kill();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-})();
+withFixture(options, async (fixture) => {
+  const server = await startMonitor(fixture);
+  const browser = await fixture.launchBrowser();
+  await english(browser, server);
+  await chinese(browser, server);
+  console.log("page test: all checks passed");
+});
