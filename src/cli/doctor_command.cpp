@@ -12,7 +12,7 @@
 #include "exchange/request_catalogue.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
-#include "serial/port_access.h"
+#include "line/port_access.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "modbus/line_open.h"
 
-#include "serial/port_access.h"
+#include "line/port_access.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "serial/qt_comm_control.h"
 
-#include "serial/port_access.h"
+#include "line/port_access.h"
 #include "serial/port_map.h"
 
 #include <QMetaObject>

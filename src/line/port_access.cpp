@@ -1,4 +1,4 @@
-#include "serial/port_access.h"
+#include "line/port_access.h"
 
 #include <QFile>
 
