@@ -7,18 +7,19 @@
 
 namespace tlx::cli {
 
-ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseconds listen) {
-    port.clear(QSerialPort::Input);
+ProbeResult probe(line::Line& line, const Body& request, std::chrono::milliseconds listen) {
+    line.dropInput();
     const QByteArray frame = toBytes(sealFrame(request));
     QByteArray received;
     QEventLoop loop;
-    const auto reading = QObject::connect(&port, &QSerialPort::readyRead, &loop,
-                                          [&] { received += port.readAll(); });
+    const auto reading =
+        QObject::connect(&line, &line::Line::readyRead, &loop, [&] { received += line.readAll(); });
     QTimer::singleShot(listen, &loop, &QEventLoop::quit);
-    port.write(frame);
+    line.write(frame);
     loop.exec();
     QObject::disconnect(reading);
-    received += port.readAll();
+    received += line.readAll();
+    line.settle();
 
     ProbeResult result;
     result.echo = received.startsWith(frame);
@@ -26,6 +27,8 @@ ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseco
     const modbus::ReplyMatch match = modbus::matchReply(request, rest);
     result.reply =
         match.kind == modbus::ReplyKind::Reply || match.kind == modbus::ReplyKind::Exception;
+    if (match.kind == modbus::ReplyKind::Exception)
+        result.exceptionCode = match.exceptionCode;
     if (!result.reply)
         result.other = rest;
     return result;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "exchange/frame.h"
+#include "line/line.h"
 
 #include <QByteArray>
-#include <QSerialPort>
 
 #include <chrono>
+#include <optional>
 
 namespace tlx::cli {
 
@@ -14,10 +15,11 @@ namespace tlx::cli {
 struct ProbeResult {
     bool echo = false;  // the request itself came back first
     bool reply = false; // a whole reply (or an exception) to the request, CRC checked
-    QByteArray other;   // bytes besides the echo that form no reply
+    std::optional<quint8> exceptionCode; // when the reply is an exception
+    QByteArray other;                    // bytes besides the echo that form no reply
 };
 
-// Sends the request on the open port and listens for the given time.
-ProbeResult probe(QSerialPort& port, const Body& request, std::chrono::milliseconds listen);
+// Sends the request on the open line and listens for the given time.
+ProbeResult probe(line::Line& line, const Body& request, std::chrono::milliseconds listen);
 
 } // namespace tlx::cli

@@ -171,12 +171,16 @@ void Poller::enterDisconnected() {
     disconnected_ = true;
     pollTimer_.stop();
     reopenTimer_.start();
-    printMessage(Cli::tr("The port %1 went away; trying to open it again every second.")
-                     .arg(session_.options().port));
+    if (session_.options().networked())
+        printMessage(Cli::tr("The connection to %1 dropped; trying to connect again every second.")
+                         .arg(session_.options().port));
+    else
+        printMessage(Cli::tr("The port %1 went away; trying to open it again every second.")
+                         .arg(session_.options().port));
 }
 
 void Poller::tryReopen() {
-    if (session_.reopen() != modbus::OpenFailure::None)
+    if (session_.reopen() != line::LineFailure::None)
         return;
     reopenTimer_.stop();
     disconnected_ = false;
