@@ -7,6 +7,8 @@ namespace tlx::sim {
 QByteArray Bus::answer(const QByteArray& request, int lineBaud, Faults& faults) {
     std::vector<QByteArray> replies;
     for (Attached& sensor : sensors_) {
+        if (silent_.contains(sensor.slave.address()))
+            continue;
         QByteArray reply = sensor.slave.answer(request);
         if (reply.isEmpty())
             continue;

@@ -4,6 +4,7 @@
 #include "slave.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <vector>
 
@@ -27,8 +28,12 @@ public:
 
     std::vector<Attached>& sensors() { return sensors_; }
 
+    // Sensors at these stations answer nothing, as when their wires are cut.
+    void silence(const QList<int>& stations) { silent_ = stations; }
+
 private:
     std::vector<Attached> sensors_;
+    QList<int> silent_;
 };
 
 // Replies sent on top of one another, as a line that drives a 0 wherever one sender does.

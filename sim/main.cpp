@@ -7,41 +7,45 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t swapRequested = 0;
+tlx::sim::SignalFlags flags;
 
 void requestStop(int) {
-    stopRequested = 1;
+    flags.stop = 1;
 }
 
 void requestSwap(int) {
-    swapRequested = 1;
+    flags.swap = 1;
 }
 
-// SIGTERM, SIGINT and SIGUSR1 (swap the sensors) stay blocked except inside ppoll, so none is
-// missed between the flag test and the wait. Returns the mask to wait with.
-sigset_t installStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    action.sa_handler = requestSwap;
-    sigaction(SIGUSR1, &action, nullptr);
+void requestMuteToggle(int) {
+    flags.toggleMute = 1;
+}
 
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGUSR1);
+// SIGTERM, SIGINT, SIGUSR1 (swap the sensors) and SIGUSR2 (silence some) stay blocked except
+// inside ppoll, so none is missed between the flag test and the wait. Returns the mask to wait
+// with.
+sigset_t installSignals() {
+    const std::pair<int, void (*)(int)> handlers[] = {{SIGTERM, requestStop},
+                                                      {SIGINT, requestStop},
+                                                      {SIGUSR1, requestSwap},
+                                                      {SIGUSR2, requestMuteToggle}};
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const auto& [signal, handler] : handlers) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+        sigaddset(&handled, signal);
+    }
     sigset_t waitMask;
-    sigprocmask(SIG_BLOCK, &stops, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &handled, &waitMask);
+    for (const auto& [signal, handler] : handlers)
+        sigdelset(&waitMask, signal);
     return waitMask;
 }
 
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
     }
     const tlx::sim::SimOptions& options = *parsed.options;
 
-    const sigset_t waitMask = installStopSignals();
+    const sigset_t waitMask = installSignals();
     if (options.listening()) {
         tlx::sim::NetServer net;
         QString error;
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", url.toLocal8Bit().constData());
         std::fflush(stdout);
         tlx::sim::SimLoop loop(options, nullptr, &net);
-        return loop.run(stopRequested, swapRequested, waitMask);
+        return loop.run(flags, waitMask);
     }
 
     tlx::sim::PtyLine line;
@@ -91,5 +95,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     tlx::sim::SimLoop loop(options, &line, nullptr);
-    return loop.run(stopRequested, swapRequested, waitMask);
+    return loop.run(flags, waitMask);
 }

@@ -65,6 +65,19 @@ std::optional<QList<SensorSpec>> parseSensors(const QString& text, int baud) {
     return sensors;
 }
 
+// "1,3": stations from 1 to 247.
+std::optional<QList<int>> parseStationList(const QString& text) {
+    QList<int> stations;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int station = part.toInt(&ok);
+        if (!ok || station < 1 || station > 247)
+            return std::nullopt;
+        stations.append(station);
+    }
+    return stations;
+}
+
 QCommandLineOption valued(const QString& name, const QString& description, const QString& value) {
     return QCommandLineOption(name, description, value);
 }
@@ -80,7 +93,8 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         "a Modbus TCP gateway or a serial device server, and prints each URL on a line of its "
         "own. Several clients may connect; one request is answered at a time.\n"
         "SIGUSR1 replaces the sensors by new ones as they started, as when the next sensor is "
-        "connected.");
+        "connected. With --mute-on-usr2, SIGUSR2 silences the listed stations or lets them "
+        "answer again; each change is printed as a line.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
     parser.addOptions({
@@ -127,6 +141,10 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         valued("close-after",
                "Close a connection after it made N requests, as a gateway's idle time-out does.",
                "N"),
+        valued("mute-on-usr2",
+               "Stations that each SIGUSR2 silences (they answer nothing at all) or lets answer "
+               "again, e.g. 1,3.",
+               "LIST"),
     });
 
     ParsedOptions result;
@@ -192,6 +210,13 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         else if (check.error.isEmpty())
             check.error = "--stations must be stations from 1 to 247, each with an optional @BAUD, "
                           "or none";
+    }
+    if (parser.isSet("mute-on-usr2")) {
+        const auto muted = parseStationList(parser.value("mute-on-usr2"));
+        if (muted)
+            o.muteOnUsr2 = *muted;
+        else if (check.error.isEmpty())
+            check.error = "--mute-on-usr2 must be stations from 1 to 247, separated by commas";
     }
     if (!check.error.isEmpty()) {
         result.message = check.error;

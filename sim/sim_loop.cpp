@@ -3,6 +3,8 @@
 #include "line_baud.h"
 #include "wire_timing.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,18 +38,34 @@ std::vector<Attached> SimLoop::newSensors() const {
     return sensors;
 }
 
-int SimLoop::run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& swap,
-                 const sigset_t& waitMask) {
+void SimLoop::toggleMute() {
+    muted_ = !muted_;
+    bus_.silence(muted_ ? options_.muteOnUsr2 : QList<int>{});
+    QStringList stations;
+    for (int station : options_.muteOnUsr2)
+        stations << QString::number(station);
+    // A line on stdout once the change holds, so that whoever sent the signal can wait for it.
+    std::printf("%s %s\n", muted_ ? "silent" : "answering",
+                stations.join(QLatin1Char(',')).toLatin1().constData());
+    std::fflush(stdout);
+}
+
+int SimLoop::run(SignalFlags& flags, const sigset_t& waitMask) {
     const auto start = Clock::now();
     if (options_.live)
         nextDrift_ = start + DriftPeriod;
     if (options_.noiseEvery.count() > 0)
         nextNoise_ = start + options_.noiseEvery;
 
-    while (!stop) {
-        if (swap) {
-            swap = 0;
+    while (!flags.stop) {
+        if (flags.swap) {
+            flags.swap = 0;
             bus_ = Bus(newSensors());
+            bus_.silence(muted_ ? options_.muteOnUsr2 : QList<int>{});
+        }
+        if (flags.toggleMute) {
+            flags.toggleMute = 0;
+            toggleMute();
         }
         runDue(Clock::now());
         const auto next = nextEvent();

@@ -17,6 +17,13 @@
 
 namespace tlx::sim {
 
+// Set by the signal handlers, read and cleared by the loop.
+struct SignalFlags {
+    volatile std::sig_atomic_t stop = 0;
+    volatile std::sig_atomic_t swap = 0;       // SIGUSR1
+    volatile std::sig_atomic_t toggleMute = 0; // SIGUSR2
+};
+
 // The single-threaded event loop: waits in ppoll for request bytes, new clients or the next
 // timed event (a reply falling due, a drift step, a noise burst), so it sleeps when idle.
 // Requests come from the pseudo-terminal or from TCP clients; all of them reach the same
@@ -26,10 +33,10 @@ public:
     // line or net may be null: the simulator runs on one or the other.
     SimLoop(const SimOptions& options, PtyLine* line, NetServer* net);
 
-    // Runs until stop is set by a signal that waitMask lets through; when swap is set, the
-    // sensors are replaced by new ones as they started. Returns the exit code.
-    int run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& swap,
-            const sigset_t& waitMask);
+    // Runs until flags.stop is set by a signal that waitMask lets through; on flags.swap the
+    // sensors are replaced by new ones as they started, on flags.toggleMute the stations of
+    // --mute-on-usr2 fall silent or answer again. Returns the exit code.
+    int run(SignalFlags& flags, const sigset_t& waitMask);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -53,6 +60,7 @@ private:
     void runDue(Clock::time_point now);
     Clock::time_point nextEvent() const;
     std::vector<Attached> newSensors() const;
+    void toggleMute();
 
     const SimOptions& options_;
     PtyLine* line_;
@@ -69,6 +77,7 @@ private:
     Clock::time_point lineFreeAt_{};
     Clock::time_point nextDrift_ = Clock::time_point::max();
     Clock::time_point nextNoise_ = Clock::time_point::max();
+    bool muted_ = false;
 };
 
 } // namespace tlx::sim

@@ -41,6 +41,15 @@ public:
             ::kill(static_cast<pid_t>(process_->process().processId()), SIGUSR1);
     }
 
+    // With --mute-on-usr2: its stations fall silent, or answer again. Returns the simulator's
+    // line ("silent 1,3" or "answering 1,3") once the change holds; empty when none came.
+    QString toggleMute() {
+        if (!process_)
+            return {};
+        ::kill(static_cast<pid_t>(process_->process().processId()), SIGUSR2);
+        return process_->readLine();
+    }
+
     bool running() const { return process_ && process_->process().state() == QProcess::Running; }
 
 private:
