@@ -103,9 +103,17 @@ bool Line::openSerial() {
     return false;
 }
 
+void Line::discardSocket() {
+    if (!socket_)
+        return;
+    socket_->disconnect(this);
+    socket_->abort();
+    // Perhaps from inside one of its own signals: deleted once that returns.
+    socket_.release()->deleteLater();
+}
+
 void Line::connectSocket() {
-    if (socket_)
-        socket_->disconnect(this);
+    discardSocket();
     socket_ = std::make_unique<QTcpSocket>();
     connect(socket_.get(), &QTcpSocket::connected, this, &Line::onConnected);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, &Line::onSocketError);
@@ -229,11 +237,7 @@ void Line::close() {
     awaiting_ = false;
     pendingFrame_.clear();
     received_.clear();
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_.reset();
-    }
+    discardSocket();
     if (serial_ && serial_->isOpen()) {
         const QSignalBlocker quiet(*serial_);
         serial_->close();

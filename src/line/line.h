@@ -97,6 +97,7 @@ signals:
 private:
     bool openSerial();
     void connectSocket();
+    void discardSocket();
     void onConnected();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
