@@ -1,0 +1,144 @@
+#include "monitor/mqtt/mqtt_bridge.h"
+
+#include "monitor/mqtt/credentials_file.h"
+#include "monitor/mqtt/mqtt_payloads.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tlx::monitor::mqtt {
+
+namespace {
+
+const QByteArray Online = QByteArrayLiteral("online");
+const QByteArray Offline = QByteArrayLiteral("offline");
+
+} // namespace
+
+MqttBridge::MqttBridge(const MqttConfig& config, StationBoard& board, QObject* parent)
+    : QObject(parent), config_(config), board_(board), topics_(config) {
+    for (const StationStatus& status : board_.stations()) {
+        stationTopics_ << topics_.state(status.line, status.station)
+                       << topics_.availability(status.line, status.station);
+        if (config_.discovery) {
+            for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
+                discoveryTopics_ << topics_.discovery(status.line, status.station, quantity);
+        }
+    }
+    connect(&client_, &MqttClient::connected, this, &MqttBridge::publishAll);
+    connect(&client_, &MqttClient::messageReceived, this, &MqttBridge::removeLeftover);
+    connect(&board_, &StationBoard::stationChanged, this,
+            [this](const StationStatus& status) { publishStation(status, false); });
+}
+
+MqttBridge::~MqttBridge() {
+    stop();
+}
+
+QString MqttBridge::start() {
+    QStringList lines;
+    for (const StationStatus& status : board_.stations()) {
+        if (!lines.contains(status.line))
+            lines << status.line;
+    }
+    const QStringList problems = mqttConfigProblems(config_, lines);
+    if (!problems.isEmpty())
+        return problems.join(u'\n');
+
+    ClientOptions options;
+    options.host = config_.host;
+    options.port = config_.port;
+    options.clientId = config_.clientId;
+    options.keepAliveSeconds = config_.keepAliveSeconds;
+    options.caFile = config_.caFile;
+    options.willTopic = topics_.status();
+    options.willPayload = Offline;
+    options.qos = config_.qos;
+    if (!config_.credentialsFile.isEmpty()) {
+        const Credentials login = readCredentials(config_.credentialsFile);
+        if (!login.error.isEmpty())
+            return login.error;
+        options.user = login.user;
+        options.password = login.password;
+    }
+    const QString problem = client_.configure(options);
+    if (!problem.isEmpty())
+        return problem;
+    running_ = true;
+    client_.start();
+    return {};
+}
+
+void MqttBridge::stop() {
+    if (!running_)
+        return;
+    running_ = false;
+    if (client_.isConnected()) {
+        for (const StationStatus& status : board_.stations())
+            client_.publish(topics_.availability(status.line, status.station), Offline, config_.qos,
+                            true);
+        client_.publish(topics_.status(), Offline, config_.qos, true);
+    }
+    client_.stop();
+}
+
+void MqttBridge::publishAll() {
+    published_.clear();
+    client_.publish(topics_.status(), Online, config_.qos, true);
+    // The retained records of earlier runs arrive on this subscription; removeLeftover clears
+    // those of stations no longer configured.
+    client_.subscribe(topics_.discoveryFilter(), config_.qos);
+    if (config_.discovery) {
+        for (const StationStatus& status : board_.stations()) {
+            for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
+                client_.publish(topics_.discovery(status.line, status.station, quantity),
+                                discoveryPayload(topics_, status, quantity), config_.qos, true);
+        }
+    }
+    for (const StationStatus& status : board_.stations())
+        publishStation(status, true);
+}
+
+void MqttBridge::publishStation(const StationStatus& status, bool force) {
+    if (!client_.isConnected())
+        return;
+    const QString stateTopic = topics_.state(status.line, status.station);
+    Published& published = published_[stateTopic];
+    // Only a reading of this moment; a station that stopped answering keeps no value.
+    const bool answering = status.state == StationState::Answering && status.current.has_value();
+    if (answering && (force || status.current->time != published.stateTime)) {
+        if (client_.publish(stateTopic, statePayload(*status.current), config_.qos, true))
+            published.stateTime = status.current->time;
+    }
+    const QString availability = QString::fromLatin1(answering ? Online : Offline);
+    if (force || availability != published.availability) {
+        if (client_.publish(topics_.availability(status.line, status.station),
+                            availability.toLatin1(), config_.qos, true))
+            published.availability = availability;
+    }
+}
+
+void MqttBridge::removeLeftover(const QString& topic, const QByteArray& payload, bool retained) {
+    if (!retained || payload.isEmpty() || discoveryTopics_.contains(topic))
+        return;
+    clear(topic);
+    // The earlier run's state and availability of that station go with it.
+    const QJsonObject record = QJsonDocument::fromJson(payload).object();
+    QStringList topics{record.value(QStringLiteral("state_topic")).toString()};
+    for (const QJsonValue& entry : record.value(QStringLiteral("availability")).toArray())
+        topics << entry.toObject().value(QStringLiteral("topic")).toString();
+    for (const QString& stale : std::as_const(topics)) {
+        if (!stale.isEmpty() && !stationTopics_.contains(stale) && stale != topics_.status() &&
+            !stale.contains(u'+') && !stale.contains(u'#'))
+            clear(stale);
+    }
+    qCInfo(lcMqtt).noquote()
+        << QStringLiteral("MQTT: removed %1, which no configured station has").arg(topic);
+}
+
+void MqttBridge::clear(const QString& topic) {
+    client_.publish(topic, QByteArray(), config_.qos, true);
+}
+
+} // namespace tlx::monitor::mqtt

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "monitor/monitor_config.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tlx::monitor::mqtt {
+
+enum class Quantity { Temperature, Humidity };
+const char* quantityName(Quantity quantity); // "temperature", "humidity"
+
+// A configured name as one topic level and Home Assistant id part: letters, digits, "_" and "-"
+// stay, anything else (spaces, "/", "+", "#", non-ASCII) becomes "_".
+QString topicSegment(const QString& name);
+
+// Why the MQTT settings or the lines' names cannot make distinct, valid topics; empty when they
+// can.
+QStringList mqttConfigProblems(const MqttConfig& mqtt, const QStringList& lineNames);
+QStringList mqttConfigProblems(const MonitorConfig& config);
+
+// Every topic the monitor publishes or watches, from the MQTT settings.
+class TopicNames {
+public:
+    explicit TopicNames(const MqttConfig& config);
+
+    QString status() const; // <prefix>/<client id>/status: "online", Last Will "offline"
+    QString state(const QString& line, int station) const;
+    QString availability(const QString& line, int station) const;
+
+    // <discovery prefix>/sensor/<client id>/<line>_<station>_<quantity>/config
+    QString discovery(const QString& line, int station, Quantity quantity) const;
+    // Every discovery topic of this monitor, left by any run.
+    QString discoveryFilter() const;
+
+    QString deviceId(const QString& line, int station) const;
+    QString uniqueId(const QString& line, int station, Quantity quantity) const;
+
+private:
+    QString stationTopic(const QString& line, int station, const char* leaf) const;
+    QString objectId(const QString& line, int station) const;
+
+    QString prefix_;
+    QString discoveryPrefix_;
+    QString node_;
+};
+
+} // namespace tlx::monitor::mqtt
