@@ -177,7 +177,7 @@ private:
                     Cli::tr("The gateway has no path to unit id %1. Check how it routes unit ids "
                             "to its serial ports.")
                         .arg(station),
-                    NoAnswer};
+                    PortError};
         }
         if (pass(QStringLiteral("answer"), heard.reply,
                  Cli::tr("station %1 answers through %2").arg(station).arg(server)))

@@ -290,8 +290,13 @@ bool Line::sendFrame(const QByteArray& rtuFrame) {
 }
 
 bool Line::writeRaw(const QByteArray& bytes) {
-    if (socket_)
-        return socket_->write(bytes) == bytes.size();
+    if (socket_) {
+        if (socket_->write(bytes) != bytes.size())
+            return false;
+        // Onto the network now rather than at the event loop's next pass.
+        socket_->flush();
+        return true;
+    }
     qsizetype done = 0;
     // Straight to the driver when nothing waits in the port's own buffer: its write path would
     // send on the event loop's next pass and wake the loop twice more for each request.
