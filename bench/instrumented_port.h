@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/frame.h"
 #include "serial/qt_comm_control.h"
 
 #include <chrono>

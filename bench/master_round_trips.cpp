@@ -2,12 +2,12 @@
 // from submit() to finished(). On a serial line the next read starts once the frame gap has
 // passed, so the gap is not part of what is timed. The line is a device or a URL (tcp://,
 // whose figures are named master_tcp). Prints "key value" lines like the other benches.
-#include "exchange/protocol.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 #include "modbus/rtu_master.h"
 #include "process_stats.h"
+#include "protocol/protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     modbus::RtuMaster& master = *opened.master;
     const bool networked = opened.line->networked();
     const char* name = networked ? "master_tcp" : "master";
-    const Body request{1, protocol::ReadHoldingRegisters, 0, protocol::Temperature,
-                       0, protocol::ReadingCount};
+    const protocol::Request request =
+        protocol::registerRead(1, protocol::Temperature, protocol::ReadingCount);
     const auto gap = networked
                          ? std::chrono::milliseconds(0)
                          : std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +

@@ -1,9 +1,9 @@
 // Any reply bytes under any pending state. The first 7 bytes choose CmdType, StartReadId and
 // ParaIndex (16 bits each, high byte first) and the decimal separator; the rest is the reply.
-#include "exchange/entry.h"
-#include "exchange/frame.h"
 #include "exchange/reply_decoder.h"
 #include "fuzz_check.h"
+#include "protocol/entry.h"
+#include "protocol/frame.h"
 
 #include <cmath>
 #include <cstddef>

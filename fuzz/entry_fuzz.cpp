@@ -1,8 +1,8 @@
 // Any text, read as UTF-8 and as UTF-16, through the entry conversions and the parameter
 // encoding of every calibration row.
-#include "exchange/entry.h"
-#include "exchange/parameter_encoding.h"
 #include "fuzz_check.h"
+#include "protocol/entry.h"
+#include "protocol/parameter_encoding.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "slave.h"
 
-#include "exchange/frame.h"
+#include "protocol/frame.h"
 
 namespace tlx::sim {
 namespace {

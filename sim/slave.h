@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/frame.h"
 #include "registers.h"
 
 #include <QByteArray>

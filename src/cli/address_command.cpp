@@ -4,10 +4,9 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +36,7 @@ void printJson(const QJsonObject& object) {
 }
 
 int readAddress(LineSession& session) {
-    const modbus::Outcome outcome = session.exchange(addressRead().body);
+    const modbus::Outcome outcome = session.exchange(protocol::addressRead());
     if (outcome.status == modbus::Status::NoAnswer) {
         printMessage(Cli::tr("No sensor answered the address read. Check the baud rate (%1) and "
                              "the wiring; the address read works only with one sensor on the "
@@ -59,12 +58,12 @@ int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     const int oldAddress = check.oldAddress;
     const int newAddress = check.newAddress;
     const modbus::Outcome ack =
-        session.exchange(addressChange(check.oldAddress, check.newAddress).body);
+        session.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
     // A sensor may take the new address without a word; the read at the new one decides.
     if (ack.status != modbus::Status::Ok && ack.status != modbus::Status::NoAnswer)
         return session.reportFailure(ack, oldAddress);
     const modbus::Outcome verify =
-        session.exchange(registerRead(newAddress, protocol::Temperature, 1));
+        session.exchange(protocol::registerRead(newAddress, protocol::Temperature, 1));
     if (verify.status != modbus::Status::Ok) {
         if (ack.status != modbus::Status::Ok)
             return session.reportFailure(ack, oldAddress);

@@ -4,9 +4,9 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -257,7 +257,7 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
     }
     for (const Target& t : targets) {
         outcome =
-            session.exchange(parameterWrite(static_cast<quint8>(station), t.row, t.word).body);
+            session.exchange(protocol::parameterWrite(static_cast<quint8>(station), t.row, t.word));
         if (outcome.status != modbus::Status::Ok) {
             result.exitCode = session.reportFailure(outcome, station);
             return result;

@@ -10,8 +10,8 @@
 #include "cli/readings.h"
 #include "cli/signal_watch.h"
 #include "cli/station_list.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -115,7 +115,7 @@ private:
         int refused = 0;
         bool collided = false;
         while (!stopped_) {
-            const modbus::Outcome outcome = session_.exchange(addressRead().body);
+            const modbus::Outcome outcome = session_.exchange(protocol::addressRead());
             if (outcome.status == modbus::Status::PortLost) {
                 session_.reportFailure(outcome, 0);
                 return std::nullopt;
@@ -148,7 +148,7 @@ private:
                                                             QString::number(record.newAddress));
         if (record.oldAddress != record.newAddress) {
             const modbus::Outcome ack =
-                session_.exchange(addressChange(check.oldAddress, check.newAddress).body);
+                session_.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
             // A sensor may take the new address without a word; the read at the new one decides.
             if (ack.status != modbus::Status::Ok && ack.status != modbus::Status::NoAnswer) {
                 record.result = QStringLiteral("failed");

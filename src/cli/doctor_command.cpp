@@ -7,12 +7,11 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/port_holders.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
 #include "line/mbap.h"
 #include "line/port_access.h"
 #include "modbus/line_timing.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -150,7 +149,8 @@ private:
     Conclusion answersBehind(line::Line& connection) {
         using namespace protocol;
         const int station = line_.stations.first();
-        const Body request = registerRead(station, Temperature, ReadingCount);
+        const protocol::Request request =
+            protocol::registerRead(station, Temperature, ReadingCount);
         ProbeResult heard;
         for (int attempt = 0; attempt <= line_.retries && !heard.reply; ++attempt) {
             const ProbeResult one = probe(connection, request, probeWait());
@@ -248,7 +248,8 @@ private:
     Conclusion listen(line::Line& port) {
         using namespace protocol;
         const int station = line_.stations.first();
-        const Body request = registerRead(station, Temperature, ReadingCount);
+        const protocol::Request request =
+            protocol::registerRead(station, Temperature, ReadingCount);
         const auto wait = probeWait();
         ProbeResult heard;
         for (int attempt = 0; attempt <= line_.retries && !heard.reply; ++attempt) {
@@ -320,7 +321,7 @@ private:
             LineSession session(options);
             if (session.reopen() != line::LineFailure::None)
                 return std::nullopt;
-            const modbus::Outcome outcome = session.exchange(addressRead().body);
+            const modbus::Outcome outcome = session.exchange(protocol::addressRead());
             if (outcome.status == modbus::Status::Ok) {
                 const Elsewhere found{baud, static_cast<quint8>(outcome.reply[3])};
                 pass(QStringLiteral("search"), true,

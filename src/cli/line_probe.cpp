@@ -7,9 +7,10 @@
 
 namespace tlx::cli {
 
-ProbeResult probe(line::Line& line, const Body& request, std::chrono::milliseconds listen) {
+ProbeResult probe(line::Line& line, const protocol::Request& request,
+                  std::chrono::milliseconds listen) {
     line.dropInput();
-    const QByteArray frame = toBytes(sealFrame(request));
+    const QByteArray frame = toBytes(sealFrame(request.body()));
     QByteArray received;
     QEventLoop loop;
     const auto reading =

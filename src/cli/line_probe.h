@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange/frame.h"
 #include "line/line.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 
@@ -20,6 +20,7 @@ struct ProbeResult {
 };
 
 // Sends the request on the open line and listens for the given time.
-ProbeResult probe(line::Line& line, const Body& request, std::chrono::milliseconds listen);
+ProbeResult probe(line::Line& line, const protocol::Request& request,
+                  std::chrono::milliseconds listen);
 
 } // namespace tlx::cli

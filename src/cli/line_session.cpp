@@ -3,9 +3,9 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "exchange/protocol.h"
 #include "line/mbap.h"
 #include "line/trace.h"
+#include "protocol/protocol.h"
 
 #include <QEventLoop>
 
@@ -50,7 +50,7 @@ line::LineFailure LineSession::reopen() {
     return line_.openAndWait() ? line::LineFailure::None : line_.failure();
 }
 
-modbus::Outcome LineSession::exchange(const Body& request) {
+modbus::Outcome LineSession::exchange(const protocol::Request& request) {
     modbus::Outcome result{modbus::Status::PortLost, {}, 0, 0};
     bool done = false;
     QEventLoop loop;

@@ -18,7 +18,7 @@ public:
     line::LineFailure reopen();
 
     // One transaction, waited for in a local event loop.
-    modbus::Outcome exchange(const Body& request);
+    modbus::Outcome exchange(const protocol::Request& request);
 
     // Prints the one-line reason of a failed transaction and returns its exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;

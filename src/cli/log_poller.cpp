@@ -3,10 +3,10 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
+#include "protocol/request_builder.h"
 
 #include <chrono>
 
@@ -83,7 +83,7 @@ void Poller::pollStation() {
     rowTime_ = QDateTime::currentDateTimeUtc();
     const int station = session_.options().stations[index_];
     if (!session_.master().submit(
-            registerRead(station, protocol::Temperature, protocol::ReadingCount)))
+            protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount)))
         onFinished({modbus::Status::PortLost, {}, 0, 0});
 }
 

@@ -4,12 +4,11 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
-#include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
+#include "protocol/request_builder.h"
+#include "protocol/write_rules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +59,7 @@ QString refusalMessage(ParameterRefusal refusal, const QString& name, const QStr
 int readAll(LineSession& session, int station) {
     using namespace protocol;
     const modbus::Outcome outcome =
-        session.exchange(registerRead(station, FirstParameter, ParameterCount));
+        session.exchange(protocol::registerRead(station, FirstParameter, ParameterCount));
     if (outcome.status != modbus::Status::Ok)
         return session.reportFailure(outcome, station);
     const QList<quint16> words = modbus::registerWords(outcome.reply);
@@ -88,11 +87,11 @@ int readAll(LineSession& session, int station) {
 int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check) {
     const QString name = QLatin1String(Parameters[static_cast<size_t>(row)].key);
     const modbus::Outcome written =
-        session.exchange(parameterWrite(check.station, row, check.word).body);
+        session.exchange(protocol::parameterWrite(check.station, row, check.word));
     if (written.status != modbus::Status::Ok)
         return session.reportFailure(written, station);
     const modbus::Outcome read =
-        session.exchange(registerRead(station, protocol::FirstParameter + row, 1));
+        session.exchange(protocol::registerRead(station, protocol::FirstParameter + row, 1));
     if (read.status != modbus::Status::Ok)
         return session.reportFailure(read, station);
     const quint16 held = modbus::registerWords(read.reply).value(0);

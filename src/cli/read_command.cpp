@@ -3,10 +3,10 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
+#include "protocol/request_builder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +20,7 @@ int runRead(const CommandContext& context) {
         return PortError;
     const int station = context.line.stations.first();
     const modbus::Outcome outcome =
-        session.exchange(registerRead(station, Temperature, ReadingCount));
+        session.exchange(protocol::registerRead(station, Temperature, ReadingCount));
     if (outcome.status != modbus::Status::Ok)
         return session.reportFailure(outcome, station);
     const QList<quint16> words = modbus::registerWords(outcome.reply);

@@ -1,9 +1,9 @@
 #include "cli/readings.h"
 
-#include "cli/sensor_requests.h"
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
+#include "protocol/request_builder.h"
 
 namespace tlx::cli {
 namespace {
@@ -15,7 +15,7 @@ const QString Separator = QStringLiteral(".");
 modbus::Outcome readReadings(LineSession& session, int station, Readings& readings) {
     using namespace protocol;
     const modbus::Outcome outcome =
-        session.exchange(registerRead(station, Temperature, ReadingCount));
+        session.exchange(protocol::registerRead(station, Temperature, ReadingCount));
     if (outcome.status != modbus::Status::Ok)
         return outcome;
     const QList<quint16> words = modbus::registerWords(outcome.reply);
@@ -27,7 +27,8 @@ modbus::Outcome readReadings(LineSession& session, int station, Readings& readin
 
 modbus::Outcome readOffsets(LineSession& session, int station, Offsets& offsets) {
     using namespace protocol;
-    const modbus::Outcome outcome = session.exchange(registerRead(station, FirstParameter, 2));
+    const modbus::Outcome outcome =
+        session.exchange(protocol::registerRead(station, FirstParameter, 2));
     if (outcome.status != modbus::Status::Ok)
         return outcome;
     const QList<quint16> words = modbus::registerWords(outcome.reply);

@@ -9,9 +9,9 @@
 #include "cli/readings.h"
 #include "cli/signal_watch.h"
 #include "cli/station_list.h"
-#include "exchange/protocol.h"
-#include "exchange/request_catalogue.h"
 #include "modbus/line_timing.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,7 +130,7 @@ public:
             modbus::Outcome own{modbus::Status::NoAnswer, {}, 0, 0};
             if (plan_.addressRead) {
                 bar.show(done, Cli::tr("%1 baud, address read").arg(baud));
-                own = session.exchange(addressRead().body);
+                own = session.exchange(protocol::addressRead());
                 done += addressTry;
             }
             QList<int> stations = plan_.stations;

@@ -1,6 +1,6 @@
 #include "cli/station_list.h"
 
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 
 #include <QRegularExpression>
 

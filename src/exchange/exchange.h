@@ -1,10 +1,10 @@
 #pragma once
 
-#include "exchange/frame.h"
 #include "exchange/message_boxes.h"
 #include "exchange/pending_state.h"
 #include "exchange/reply_decoder.h"
 #include "exchange/request_catalogue.h"
+#include "protocol/frame.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "exchange/reply_decoder.h"
 
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
 
 namespace tlx {
 namespace {

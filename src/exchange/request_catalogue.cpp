@@ -1,104 +1,76 @@
 #include "exchange/request_catalogue.h"
 
-#include "exchange/entry.h"
-#include "exchange/protocol.h"
+#include "protocol/entry.h"
+#include "protocol/request_builder.h"
 
 namespace tlx {
 namespace {
 
-qint16 registerReplyLength(quint8 count) {
-    return static_cast<qint16>(protocol::registerReadReplyLength(count));
+// The window's request around the protocol's bytes: it awaits the reply's whole length.
+Request windowRequest(const protocol::Request& sensorRequest, qint16 cmdType, SendMode mode) {
+    Request r;
+    r.body = sensorRequest.body();
+    r.cmdType = cmdType;
+    r.recLen = static_cast<qint16>(sensorRequest.reply.length);
+    r.mode = mode;
+    return r;
 }
 
-quint8 parameterRegister(int row) {
-    return static_cast<quint8>(protocol::FirstParameter + row);
+quint8 stationByte(const QString& station) {
+    return FloorToByte(station).value_or(0);
+}
+
+quint8 functionByte(const QString& function) {
+    return RoundToByte(function).value_or(0);
 }
 
 } // namespace
 
 Request dataQuery(const QString& station, const QString& function, const QString& start,
                   const QString& length) {
-    Request r;
-    r.body = {FloorToByte(station).value_or(0),
-              RoundToByte(function).value_or(0),
-              0x00,
-              FloorToByte(start).value_or(0),
-              0x00,
-              FloorToByte(length).value_or(0)};
-    r.cmdType = CmdBlockRead;
-    r.recLen = registerReplyLength(r.body[5]);
-    r.mode = SendMode::Guarded;
+    const quint8 first = FloorToByte(start).value_or(0);
+    Request r = windowRequest(protocol::registerRead(stationByte(station), first,
+                                                     FloorToByte(length).value_or(0),
+                                                     functionByte(function)),
+                              CmdBlockRead, SendMode::Guarded);
     // The reply's first word is the register the query starts at.
-    r.startReadId = r.body[3];
+    r.startReadId = first;
     return r;
 }
 
 Request batchParameterRead(const QString& station, const QString& function) {
-    Request r;
-    r.body = {FloorToByte(station).value_or(0),
-              RoundToByte(function).value_or(0),
-              0x00,
-              protocol::FirstParameter,
-              0x00,
-              protocol::ParameterCount};
-    r.cmdType = CmdBlockRead;
-    r.recLen = registerReplyLength(r.body[5]);
-    r.mode = SendMode::Guarded;
+    Request r =
+        windowRequest(protocol::registerRead(stationByte(station), protocol::FirstParameter,
+                                             protocol::ParameterCount, functionByte(function)),
+                      CmdBlockRead, SendMode::Guarded);
     r.startReadId = protocol::FirstParameter;
     return r;
 }
 
 Request singleParameterRead(const QString& station, const QString& function, int row) {
-    Request r;
-    r.body = {FloorToByte(station).value_or(0),
-              RoundToByte(function).value_or(0),
-              0x00,
-              parameterRegister(row),
-              0x00,
-              0x01};
-    r.cmdType = CmdSingleRead;
-    r.recLen = registerReplyLength(r.body[5]);
-    r.mode = SendMode::Guarded;
+    Request r =
+        windowRequest(protocol::registerRead(stationByte(station),
+                                             static_cast<quint16>(protocol::FirstParameter + row),
+                                             1, functionByte(function)),
+                      CmdSingleRead, SendMode::Guarded);
     r.paraIndex = static_cast<qint16>(row);
     return r;
 }
 
 Request parameterWrite(quint8 station, int row, quint16 word) {
-    Request r;
-    r.body = {station,
-              protocol::WriteSingleRegister,
-              static_cast<quint8>(protocol::ParameterWriteBase >> 8),
-              parameterRegister(row),
-              static_cast<quint8>(word >> 8),
-              static_cast<quint8>(word & 0xFF)};
-    r.cmdType = CmdParameterWrite;
-    r.recLen = protocol::WriteAckLength;
-    r.mode = SendMode::Direct;
+    Request r = windowRequest(protocol::parameterWrite(station, row, word), CmdParameterWrite,
+                              SendMode::Direct);
     r.paraIndex = static_cast<qint16>(row);
     return r;
 }
 
 Request addressRead() {
-    Request r;
-    r.body = protocol::AddressReadBody;
-    r.cmdType = CmdAddress;
-    r.recLen = protocol::AddressReplyLength;
-    r.mode = SendMode::Direct;
-    return r;
+    return windowRequest(protocol::addressRead(), CmdAddress, SendMode::Direct);
 }
 
 Request addressChange(quint8 oldAddress, quint8 newAddress) {
-    Request r;
-    r.body = {oldAddress,
-              protocol::WriteSingleRegister,
-              static_cast<quint8>(protocol::AddressRegister >> 8),
-              static_cast<quint8>(protocol::AddressRegister & 0xFF),
-              0x00,
-              newAddress};
-    r.cmdType = CmdAddress;
-    r.recLen = protocol::WriteAckLength;
-    r.mode = SendMode::Direct;
-    return r;
+    return windowRequest(protocol::addressChange(oldAddress, newAddress), CmdAddress,
+                         SendMode::Direct);
 }
 
 } // namespace tlx

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange/frame.h"
 #include "exchange/pending_state.h"
+#include "protocol/frame.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "line/mbap.h"
 
-#include "exchange/frame.h"
-#include "exchange/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 
 namespace tlx::line {
 namespace {

@@ -1,6 +1,6 @@
 #include "modbus/reply_match.h"
 
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 
 namespace tlx::modbus {
 namespace {
@@ -15,46 +15,18 @@ bool crcHolds(const QByteArray& bytes, qsizetype from, qsizetype length) {
     return from + length <= bytes.size() && hasValidCrc(QByteArrayView(bytes).sliced(from, length));
 }
 
-bool isRegisterRead(const Body& request) {
-    return request[1] == ReadHoldingRegisters;
-}
-
-// The register read's reply carries its byte count in byte 2.
-bool shapeFits(const Body& request, const QByteArray& bytes, qsizetype at) {
-    if (!isRegisterRead(request))
-        return true;
-    return byteAt(bytes, at + 2) == 2 * request[5];
+// A register read's reply carries its byte count in byte 2.
+bool shapeFits(const Request& request, const QByteArray& bytes, qsizetype at) {
+    return request.reply.byteCount < 0 || byteAt(bytes, at + 2) == request.reply.byteCount;
 }
 
 } // namespace
 
-int expectedReplyLength(const Body& request) {
-    switch (request[1]) {
-    case ReadHoldingRegisters:
-        return registerReadReplyLength(request[5]);
-    case WriteSingleRegister:
-        return WriteAckLength;
-    case ReadAddress:
-        return AddressReplyLength;
-    default:
-        return ExceptionReplyLength;
-    }
-}
-
-bool stationAccepted(const Body& request, quint8 station) {
-    if (request[0] == AddressReadStation && request[1] == ReadAddress)
-        return station >= FirstStation && station <= LastStation;
-    const bool addressChange = request[1] == WriteSingleRegister &&
-                               request[2] == (AddressRegister >> 8) &&
-                               request[3] == (AddressRegister & 0xFF);
-    return station == request[0] || (addressChange && station == request[5]);
-}
-
-ReplyMatch matchReply(const Body& request, const QByteArray& received) {
-    const int length = expectedReplyLength(request);
-    const quint8 function = request[1];
+ReplyMatch matchReply(const Request& request, const QByteArray& received) {
+    const int length = request.reply.length;
+    const quint8 function = request.function();
     for (qsizetype at = 0; at + 2 <= received.size(); ++at) {
-        if (!stationAccepted(request, byteAt(received, at)))
+        if (!request.answeredFrom(byteAt(received, at)))
             continue;
         const quint8 got = byteAt(received, at + 1);
         if (got == (function | ExceptionFlag) && crcHolds(received, at, ExceptionReplyLength))

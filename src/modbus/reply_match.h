@@ -1,20 +1,12 @@
 #pragma once
 
-#include "exchange/frame.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
 namespace tlx::modbus {
-
-// The length of the reply a request calls for: 5 + 2n for a register read, the sensor's 6-byte
-// write acknowledgement and address-read reply. An exception reply is shorter (5 bytes).
-int expectedReplyLength(const Body& request);
-
-// Whether a reply may come from this station: the address read is answered from the sensor's
-// own address, an address change from the old or the new one.
-bool stationAccepted(const Body& request, quint8 station);
 
 enum class ReplyKind {
     Incomplete, // no whole frame yet
@@ -33,7 +25,7 @@ struct ReplyMatch {
 // Looks for the reply to the request in the bytes received since it was sent. Bytes ahead of it
 // (noise on the line) are skipped: a frame counts where its station, function code, length and
 // CRC all fit the request.
-ReplyMatch matchReply(const Body& request, const QByteArray& received);
+ReplyMatch matchReply(const protocol::Request& request, const QByteArray& received);
 
 // The register words of a checked register-read reply, in order.
 QList<quint16> registerWords(const QByteArray& reply);

@@ -1,8 +1,8 @@
 #include "modbus/rtu_master.h"
 
-#include "exchange/protocol.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
+#include "protocol/protocol.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* 
     connect(&line_, &line::Line::lost, this, &RtuMaster::onLineLost);
 }
 
-bool RtuMaster::submit(const Body& request) {
+bool RtuMaster::submit(const protocol::Request& request) {
     if (busy() || !line_.isOpen())
         return false;
     request_ = request;
@@ -36,13 +36,12 @@ bool RtuMaster::submit(const Body& request) {
     return true;
 }
 
-std::chrono::milliseconds RtuMaster::responseTimeout(const Body& request) const {
+std::chrono::milliseconds RtuMaster::responseTimeout(const protocol::Request& request) const {
     if (settings_.timeout)
         return *settings_.timeout;
     if (line_.networked())
         return NetworkResponseTimeout;
-    return modbus::responseTimeout(settings_.baud, protocol::RequestLength,
-                                   expectedReplyLength(request));
+    return modbus::responseTimeout(settings_.baud, protocol::RequestLength, request.reply.length);
 }
 
 std::chrono::microseconds RtuMaster::pause() const {
@@ -75,7 +74,7 @@ void RtuMaster::send() {
     }
     // Whatever arrived during the gap belongs to no request of ours.
     line_.dropInput();
-    const QByteArray frame = toBytes(sealFrame(request_));
+    const QByteArray frame = toBytes(sealFrame(request_.body()));
     state_ = State::Waiting;
     ++counters_.attempts;
     // The request keeps a serial line busy for its wire time; a reply heard earlier ends that.

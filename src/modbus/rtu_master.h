@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange/frame.h"
 #include "line/line.h"
+#include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -62,10 +62,10 @@ public:
     RtuMaster(line::Line& line, const MasterSettings& settings, QObject* parent = nullptr);
 
     // Starts a transaction; false when one is running or the port is closed. finished() follows.
-    bool submit(const Body& request);
+    bool submit(const protocol::Request& request);
     bool busy() const { return state_ != State::Idle; }
 
-    std::chrono::milliseconds responseTimeout(const Body& request) const;
+    std::chrono::milliseconds responseTimeout(const protocol::Request& request) const;
     std::chrono::microseconds pause() const;
     const Counters& counters() const { return counters_; }
 
@@ -88,7 +88,7 @@ private:
     line::Line& line_;
     MasterSettings settings_;
     State state_ = State::Idle;
-    Body request_{};
+    protocol::Request request_;
     QByteArray received_;
     int attempt_ = 0;
     Counters counters_;

@@ -1,6 +1,6 @@
 // Reading and writing the calibration offsets.
 #include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/write_rules.h"
 #include "ui/frm_main.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Reading the sensor's bus address and giving it a new one.
 #include "exchange/request_catalogue.h"
-#include "exchange/write_rules.h"
+#include "protocol/write_rules.h"
 #include "ui/frm_main.h"
 
 #include <QLineEdit>

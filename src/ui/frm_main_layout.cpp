@@ -1,5 +1,5 @@
 // The window's controls as data: name, kind, container, position and size in twips, text, style.
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 #include "ui/click_label.h"
 #include "ui/frame_box.h"
 #include "ui/frm_main.h"

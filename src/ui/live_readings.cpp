@@ -1,6 +1,6 @@
 // Single, Loop, Stop and the polling tick.
-#include "exchange/entry.h"
 #include "exchange/request_catalogue.h"
+#include "protocol/entry.h"
 #include "ui/frm_main.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "exchange/frame.h"
+#include "protocol/frame.h"
 #include "serial/qt_comm_control.h"
 #include "support/pty_pair.h"
 #include "support/recording_message_boxes.h"

@@ -1,8 +1,8 @@
-#include "exchange/protocol.h"
 #include "line/line.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 #include "modbus/rtu_master.h"
+#include "protocol/protocol.h"
 #include "support/sim_sensor.h"
 
 #include <QSignalSpy>
@@ -20,8 +20,8 @@ namespace {
 // The simulated sensor's readings: 21.50 °C, 40.00 %Rh, 321 lx.
 const QStringList SensorValues{"--temperature", "21.5", "--humidity", "40", "--illuminance", "321"};
 const QList<quint16> ReadingWords{2150, 4000, 321};
-constexpr Body ReadReadings{1, protocol::ReadHoldingRegisters, 0, protocol::Temperature,
-                            0, protocol::ReadingCount};
+const protocol::Request ReadReadings =
+    protocol::registerRead(1, protocol::Temperature, protocol::ReadingCount);
 
 // The master on a fresh simulated sensor with the given options.
 struct SimLine {
@@ -38,7 +38,7 @@ struct SimLine {
     }
 };
 
-Outcome await(RtuMaster& master, const Body& request) {
+Outcome await(RtuMaster& master, const protocol::Request& request) {
     QSignalSpy spy(&master, &RtuMaster::finished);
     if (!master.submit(request))
         return {Status::PortLost, {}, 0, 0};
@@ -137,7 +137,7 @@ private slots:
         SimLine line;
         QVERIFY(line.start({}));
         RtuMaster master(*line.port, {9600, std::nullopt, 2, std::nullopt});
-        const Outcome outcome = await(master, {1, protocol::ReadHoldingRegisters, 0, 20, 0, 1});
+        const Outcome outcome = await(master, protocol::registerRead(1, 20, 1));
         QCOMPARE(outcome.status, Status::Exception);
         QCOMPARE(outcome.exceptionCode, protocol::IllegalDataAddress);
         QCOMPARE(outcome.attempts, 1);
@@ -160,7 +160,7 @@ private slots:
         QFETCH(int, atLeastMs);
         QFETCH(int, atMostMs);
         const auto timeout =
-            responseTimeout(baud, protocol::RequestLength, expectedReplyLength(ReadReadings));
+            responseTimeout(baud, protocol::RequestLength, ReadReadings.reply.length);
         QVERIFY2(timeout.count() >= atLeastMs && timeout.count() <= atMostMs,
                  qPrintable(QString::number(timeout.count())));
     }

@@ -1,8 +1,8 @@
-#include "exchange/protocol.h"
-#include "exchange/register_map.h"
 #include "line/line.h"
 #include "modbus/reply_match.h"
 #include "modbus/rtu_master.h"
+#include "protocol/protocol.h"
+#include "protocol/register_map.h"
 #include "scoped_process.h"
 
 #include <QFileInfo>
@@ -68,8 +68,7 @@ private slots:
         RtuMaster master(*port_, {9600, std::nullopt, 0, std::nullopt});
         QSignalSpy spy(&master, &RtuMaster::finished);
         const auto count = static_cast<quint8>(texts.size());
-        QVERIFY(master.submit(
-            {3, protocol::ReadHoldingRegisters, 0, static_cast<quint8>(first), 0, count}));
+        QVERIFY(master.submit(protocol::registerRead(3, static_cast<quint16>(first), count)));
         QVERIFY(spy.wait(3000));
         const Outcome outcome = spy.first().first().value<Outcome>();
         QCOMPARE(outcome.status, Status::Ok);

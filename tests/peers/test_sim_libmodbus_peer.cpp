@@ -1,6 +1,6 @@
-#include "exchange/frame.h"
-#include "exchange/protocol.h"
 #include "exchange/reply_decoder.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 #include "scoped_process.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 // command that reads the entry: no crash, either a message or a frame, and any frame that goes
 // out is the one the entries call for. The expected frames are computed here from the rules,
 // with a CRC and rounding of this file's own.
-#include "exchange/protocol.h"
+#include "protocol/protocol.h"
 #include "support/window_fixture.h"
 
 #include <QLocale>

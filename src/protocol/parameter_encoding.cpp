@@ -1,4 +1,4 @@
-#include "exchange/parameter_encoding.h"
+#include "protocol/parameter_encoding.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "exchange/frame.h"
+#include "protocol/frame.h"
 
 #include <QTest>
 

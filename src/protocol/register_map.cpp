@@ -1,7 +1,7 @@
-#include "exchange/register_map.h"
+#include "protocol/register_map.h"
 
-#include "exchange/protocol.h"
-#include "exchange/value_text.h"
+#include "protocol/protocol.h"
+#include "protocol/value_text.h"
 
 namespace tlx {
 

@@ -1,5 +1,5 @@
-#include "exchange/entry.h"
-#include "exchange/parameter_encoding.h"
+#include "protocol/entry.h"
+#include "protocol/parameter_encoding.h"
 
 #include <QTest>
 

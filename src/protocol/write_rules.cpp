@@ -1,7 +1,7 @@
-#include "exchange/write_rules.h"
+#include "protocol/write_rules.h"
 
-#include "exchange/entry.h"
-#include "exchange/parameter_encoding.h"
+#include "protocol/entry.h"
+#include "protocol/parameter_encoding.h"
 
 #include <cmath>
 

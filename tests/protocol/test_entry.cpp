@@ -1,4 +1,4 @@
-#include "exchange/entry.h"
+#include "protocol/entry.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "exchange/value_text.h"
+#include "protocol/value_text.h"
 
 namespace tlx {
 namespace {

@@ -17,9 +17,6 @@ constexpr quint8 ExceptionFlag = 0x80;
 
 // Any sensor answers the address read at this station, whatever its own address.
 constexpr quint8 AddressReadStation = 0xFA;
-// The body of the address read: FA 25 02 00 00 01.
-constexpr std::array<quint8, 6> AddressReadBody{
-    AddressReadStation, ReadAddress, 0x02, 0x00, 0x00, 0x01};
 
 // The baud rates a sensor can be set to, as the window offers them.
 constexpr std::array<int, 4> BaudRates{4800, 9600, 14400, 19200};
