@@ -141,6 +141,10 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         valued("close-after",
                "Close a connection after it made N requests, as a gateway's idle time-out does.",
                "N"),
+        valued("write-ack",
+               "Apply every write but drop its acknowledgement, or corrupt one of its bytes: "
+               "drop or corrupt.",
+               "FAULT"),
         valued("mute-on-usr2",
                "Stations that each SIGUSR2 silences (they answer nothing at all) or lets answer "
                "again, e.g. 1,3.",
@@ -201,6 +205,13 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         check.error = "--bind and --close-after need --listen-tcp or --listen-rtuovertcp";
     if (check.error.isEmpty() && o.listenTcp > 0 && o.listenTcp == o.listenRtuOverTcp)
         check.error = "--listen-tcp and --listen-rtuovertcp need two ports";
+    const QString writeAck = parser.value("write-ack");
+    if (writeAck == QLatin1String("drop"))
+        o.writeAck = SimOptions::WriteAck::Dropped;
+    else if (writeAck == QLatin1String("corrupt"))
+        o.writeAck = SimOptions::WriteAck::Corrupted;
+    else if (!writeAck.isEmpty() && check.error.isEmpty())
+        check.error = "--write-ack must be drop or corrupt";
     const int sensorBaud = check.whole("sensor-baud", 0, 1, 4000000);
     o.sensors = {{o.address, sensorBaud}};
     if (parser.isSet("stations")) {

@@ -44,6 +44,8 @@ struct SimOptions {
     int closeAfter = 0; // a connection is closed after this many requests; 0: never
 
     bool listening() const { return listenTcp >= 0 || listenRtuOverTcp >= 0; }
+    // What happens to a write's acknowledgement, the write itself being applied.
+    enum class WriteAck { Sent, Dropped, Corrupted } writeAck = WriteAck::Sent;
     QList<int> muteOnUsr2; // stations that SIGUSR2 silences, and the next one lets answer again
 };
 

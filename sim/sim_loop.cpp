@@ -138,12 +138,14 @@ void SimLoop::handleNetRequest(const NetRequest& request, Clock::time_point now)
 void SimLoop::schedule(int client, const NetRequest* header, const QByteArray& request,
                        QByteArray reply, bool closeAfter, Clock::time_point now) {
     const Verdict verdict = faults_.judge();
-    if (verdict.drop) {
+    const bool write = static_cast<quint8>(request[1]) == WriteSingleRegister;
+    using WriteAck = SimOptions::WriteAck;
+    if (verdict.drop || (write && options_.writeAck == WriteAck::Dropped)) {
         if (closeAfter)
             outgoing_.push_back({now, client, {}, 0, true});
         return;
     }
-    if (verdict.corrupt)
+    if (verdict.corrupt || (write && options_.writeAck == WriteAck::Corrupted))
         faults_.corrupt(reply);
     auto delay = wireTime(options_.baud, request.size() + reply.size()) + options_.turnaround +
                  verdict.extraDelay;

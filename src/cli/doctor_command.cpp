@@ -7,6 +7,7 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/port_holders.h"
+#include "cli/signal_watch.h"
 #include "line/mbap.h"
 #include "line/port_access.h"
 #include "modbus/line_timing.h"
@@ -17,7 +18,6 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tlx::cli {
@@ -72,7 +72,13 @@ public:
         if (failure != line::LineFailure::None)
             return {QStringLiteral("cannot-open"), openFailureMessage(failure, line_.port, path),
                     PortError};
-        return listen(port);
+        const Conclusion conclusion = listen(port);
+        if (!stopRequested())
+            return conclusion;
+        return {QStringLiteral("interrupted"),
+                Cli::tr("Stopped by %1 before the checks were done.")
+                    .arg(SignalWatch::instance()->signalName()),
+                Interrupted};
     }
 
     const QList<Check>& checks() const { return checks_; }
@@ -81,6 +87,7 @@ private:
     line::LineSettings lineSettings() const {
         line::LineSettings settings;
         settings.baud = line_.baud;
+        settings.exclusive = true;
         return settings;
     }
 
@@ -232,11 +239,8 @@ private:
                     Cli::tr("Another program holds the port. Close it (the window tool, a "
                             "terminal program) and try again."),
                     PortError};
-        QStringList names;
-        for (const PortHolder& holder : holders)
-            names << QStringLiteral("%1 (pid %2)").arg(holder.name).arg(holder.pid);
         QString text = Cli::tr("%1 holds the port. Close it, or stop it: kill %2.")
-                           .arg(names.join(QStringLiteral(", ")))
+                           .arg(holderList(holders))
                            .arg(holders.first().pid);
         if (holders.first().name == QLatin1String("brltty"))
             text += QLatin1Char(' ') +
@@ -252,7 +256,8 @@ private:
             protocol::registerRead(station, Temperature, ReadingCount);
         const auto wait = probeWait();
         ProbeResult heard;
-        for (int attempt = 0; attempt <= line_.retries && !heard.reply; ++attempt) {
+        for (int attempt = 0; attempt <= line_.retries && !heard.reply && !stopRequested();
+             ++attempt) {
             const ProbeResult one = probe(port, request, wait);
             heard.echo = heard.echo || one.echo;
             heard.reply = one.reply;
@@ -315,6 +320,8 @@ private:
             if (baud != line_.baud)
                 bauds.append(baud);
         for (int baud : bauds) {
+            if (stopRequested())
+                return std::nullopt;
             LineOptions options = line_;
             options.baud = baud;
             options.retries = 0;
@@ -384,11 +391,14 @@ int runDoctor(const CommandContext& context) {
             checks.append(QJsonObject{{QStringLiteral("check"), check.key},
                                       {QStringLiteral("passed"), check.passed},
                                       {QStringLiteral("text"), check.text}});
-        printResult(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("checks"), checks},
-                                      {QStringLiteral("conclusion"), conclusion.key},
-                                      {QStringLiteral("advice"), conclusion.text}})
-                .toJson(QJsonDocument::Compact)));
+        QJsonObject result{{QStringLiteral("checks"), checks},
+                           {QStringLiteral("conclusion"), conclusion.key},
+                           {QStringLiteral("advice"), conclusion.text}};
+        if (conclusion.exitCode != Success) {
+            result.insert(QStringLiteral("error"), conclusion.text);
+            result.insert(QStringLiteral("exit"), conclusion.exitCode);
+        }
+        printJson(result);
     } else {
         printResult(QString());
         printResult(conclusion.text);

@@ -19,7 +19,8 @@ struct ProbeResult {
     QByteArray other;                    // bytes besides the echo that form no reply
 };
 
-// Sends the request on the open line and listens for the given time.
+// Sends the request on the open line and listens for the given time, or until a stop is asked
+// for.
 ProbeResult probe(line::Line& line, const protocol::Request& request,
                   std::chrono::milliseconds listen);
 

@@ -3,6 +3,8 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/port_holders.h"
+#include "cli/signal_watch.h"
 #include "line/mbap.h"
 #include "line/trace.h"
 #include "protocol/protocol.h"
@@ -19,6 +21,7 @@ modbus::MasterSettings masterSettings(const LineOptions& options) {
 line::LineSettings lineSettings(const LineOptions& options) {
     line::LineSettings settings;
     settings.baud = options.baud;
+    settings.exclusive = true;
     return settings;
 }
 
@@ -35,6 +38,9 @@ LineSession::LineSession(const LineOptions& options)
         line_.setTrace([](line::Direction direction, const QByteArray& bytes) {
             printMessage(line::traceText(QTime::currentTime(), direction, bytes));
         });
+    onStop(&master_, [this] { master_.interrupt(); });
+    if (stopRequested())
+        master_.interrupt();
 }
 
 bool LineSession::open() {
@@ -73,26 +79,26 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
         return Success;
     case Status::NoAnswer:
         if (options_.networked()) {
-            printMessage(Cli::tr("No answer from station %1 through %2 (%3 attempts). Check the "
-                                 "server's serial settings (baud rate), the RS-485 wiring "
-                                 "behind it and the address.")
+            printMessage(Cli::tr("No answer from station %1 through %2 (%3). Check the server's "
+                                 "serial settings (baud rate), the RS-485 wiring behind it and "
+                                 "the address.")
                              .arg(station)
                              .arg(portText(options_.port, options_.path))
-                             .arg(outcome.attempts));
+                             .arg(attemptsText(outcome.attempts)));
             return NoAnswer;
         }
-        printMessage(Cli::tr("No answer from station %1 on %2 (%3 attempts). Check the baud rate "
-                             "(%4), the address and the wiring.")
+        printMessage(Cli::tr("No answer from station %1 on %2 (%3). Check the baud rate (%4), "
+                             "the address and the wiring.")
                          .arg(station)
                          .arg(portText(options_.port, options_.path))
-                         .arg(outcome.attempts)
+                         .arg(attemptsText(outcome.attempts))
                          .arg(options_.baud));
         return NoAnswer;
     case Status::BadCrc:
-        printMessage(Cli::tr("Replies from station %1 failed the CRC check (%2 attempts). Check "
-                             "the wiring and the bus termination.")
+        printMessage(Cli::tr("Replies from station %1 failed the CRC check (%2). Check the "
+                             "wiring and the bus termination.")
                          .arg(station)
-                         .arg(outcome.attempts));
+                         .arg(attemptsText(outcome.attempts)));
         return BadReply;
     case Status::BadReply:
         printMessage(Cli::tr("A reply from another station or to another request came instead "
@@ -133,8 +139,41 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
             printMessage(Cli::tr("The port %1 went away. Check the adapter and its cable.")
                              .arg(portText(options_.port, options_.path)));
         return PortError;
+    case Status::Interrupted:
+        printMessage(
+            Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
+                .arg(SignalWatch::instance() ? SignalWatch::instance()->signalName() : QString(),
+                     QString::number(station)));
+        return Interrupted;
     }
     return BadReply;
+}
+
+int LineSession::reportWriteFailure(const modbus::Outcome& outcome, int station,
+                                    const QString& write, const QString& check) const {
+    using modbus::Status;
+    switch (outcome.status) {
+    case Status::NoAnswer:
+    case Status::BadCrc:
+    case Status::PortLost:
+        reportFailure(outcome, station);
+        printMessage(Cli::tr("The write of %1 was sent but not acknowledged: it may have been "
+                             "applied. Check with: %2")
+                         .arg(write, check));
+        return outcome.status == Status::NoAnswer ? NoAnswer
+               : outcome.status == Status::BadCrc ? BadReply
+                                                  : PortError;
+    case Status::Interrupted:
+        reportFailure(outcome, station);
+        printMessage(Cli::tr("%1 was not written.").arg(write));
+        return Interrupted;
+    default:
+        return reportFailure(outcome, station);
+    }
+}
+
+QString attemptsText(int attempts) {
+    return attempts == 1 ? Cli::tr("1 attempt") : Cli::tr("%1 attempts").arg(attempts);
 }
 
 QString exceptionName(quint8 code) {
@@ -170,10 +209,16 @@ QString openFailureMessage(line::LineFailure failure, const QString& port, const
         return Cli::tr("No permission to open %1. Join the dialout group: sudo usermod -aG "
                        "dialout $USER, then log in again.")
             .arg(where);
-    case line::LineFailure::Busy:
-        return Cli::tr("Port %1 is in use by another program. Close that program (the "
-                       "window tool, a terminal) and try again.")
-            .arg(where);
+    case line::LineFailure::Busy: {
+        const QList<PortHolder> holders = portHolders(path);
+        if (holders.isEmpty())
+            return Cli::tr("Port %1 is in use by another program. Close that program (the "
+                           "window tool, a terminal) and try again.")
+                .arg(where);
+        return Cli::tr("Port %1 is in use by %2. Close it, or stop it (kill %3), and try again.")
+            .arg(where, holderList(holders))
+            .arg(holders.first().pid);
+    }
     case line::LineFailure::UnknownHost:
         return Cli::tr("Cannot connect to %1: the host name is not known. Check the name, or "
                        "give the server's address.")

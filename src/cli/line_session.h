@@ -22,6 +22,10 @@ public:
 
     // Prints the one-line reason of a failed transaction and returns its exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;
+    // The same for a write: one that may have reached the sensor says so, and how to check
+    // (check: the command that reads the value back).
+    int reportWriteFailure(const modbus::Outcome& outcome, int station, const QString& write,
+                           const QString& check) const;
 
     const LineOptions& options() const { return options_; }
     line::Line& line() { return line_; }
@@ -43,5 +47,8 @@ QString openFailureMessage(line::LineFailure failure, const QString& port, const
 
 // "COM1 (/dev/ttyUSB0)", or the path alone when the user named the path.
 QString portText(const QString& port, const QString& path);
+
+// "1 attempt", "3 attempts".
+QString attemptsText(int attempts);
 
 } // namespace tlx::cli

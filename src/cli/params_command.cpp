@@ -2,8 +2,10 @@
 #include "cli/cli_text.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/decimal_argument.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
+#include "cli/parameter_value.h"
 #include "modbus/reply_match.h"
 #include "protocol/protocol.h"
 #include "protocol/register_map.h"
@@ -11,7 +13,6 @@
 #include "protocol/write_rules.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
@@ -40,12 +41,12 @@ int rowOf(const QString& name) {
     return -1;
 }
 
-QString refusalMessage(ParameterRefusal refusal, const QString& name, const QString& value) {
+QString refusalMessage(ParameterRefusal refusal, const QString& name, const QString& value,
+                       int row) {
     switch (refusal) {
     case ParameterRefusal::ValueWrong:
-        return Cli::tr("%1 is not a value %2 can hold: give a number, for the offsets from "
-                       "-655.36 to 655.35.")
-            .arg(value, name);
+        return Cli::tr("%1 is not a value %2 can hold: give a number %3.")
+            .arg(value, name, heldRange(row));
     case ParameterRefusal::ValueAboveFive:
         return Cli::tr("%1 is too large for %2: the largest value is 5.").arg(value, name);
     case ParameterRefusal::StationWrong:
@@ -77,27 +78,36 @@ int readAll(LineSession& session, int station) {
                             .arg(QLatin1String(name.key), text, QString::fromUtf8(name.label)));
     }
     if (session.options().json)
-        printResult(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("station"), station},
-                                                        {QStringLiteral("parameters"), list}})
-                                  .toJson(QJsonDocument::Compact)));
+        printJson({{QStringLiteral("station"), station}, {QStringLiteral("parameters"), list}});
     return Success;
 }
 
-int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check) {
+int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check,
+             double value) {
     const QString name = QLatin1String(Parameters[static_cast<size_t>(row)].key);
+    const QString wanted = parameterText(row, check.word, Separator);
+    const QString readBack = QStringLiteral("tlx3097-cli params --port %1 --address %2")
+                                 .arg(session.options().port)
+                                 .arg(station);
     const modbus::Outcome written =
         session.exchange(protocol::parameterWrite(check.station, row, check.word));
     if (written.status != modbus::Status::Ok)
-        return session.reportFailure(written, station);
+        return session.reportWriteFailure(written, station,
+                                          QStringLiteral("%1 %2").arg(name, wanted), readBack);
     const modbus::Outcome read =
         session.exchange(protocol::registerRead(station, protocol::FirstParameter + row, 1));
-    if (read.status != modbus::Status::Ok)
-        return session.reportFailure(read, station);
+    if (read.status != modbus::Status::Ok) {
+        const int code = session.reportFailure(read, station);
+        printMessage(Cli::tr("Station %1 acknowledged %2 = %3, but it was not read back. Check "
+                             "with: %4")
+                         .arg(station)
+                         .arg(name, wanted, readBack));
+        return code;
+    }
     const quint16 held = modbus::registerWords(read.reply).value(0);
-    const QString wanted = parameterText(row, check.word, Separator);
     const QString got = parameterText(row, held, Separator);
-    if (held != check.word) {
+    // Compared as the value asked for: a word that reads as another value is no success.
+    if (held != check.word || !readsBackAs(row, held, value)) {
         printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; if "
                              "it stays, the sensor does not keep its calibration.")
                          .arg(station)
@@ -105,12 +115,10 @@ int writeOne(LineSession& session, int station, int row, const ParameterWriteChe
         return VerificationFailed;
     }
     if (session.options().json)
-        printResult(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("station"), station},
-                                                        {QStringLiteral("name"), name},
-                                                        {QStringLiteral("value"), got.toDouble()},
-                                                        {QStringLiteral("word"), held}})
-                                  .toJson(QJsonDocument::Compact)));
+        printJson({{QStringLiteral("station"), station},
+                   {QStringLiteral("name"), name},
+                   {QStringLiteral("value"), got.toDouble()},
+                   {QStringLiteral("word"), held}});
     else
         printResult(QStringLiteral("%1 %2").arg(name, got));
     return Success;
@@ -136,13 +144,26 @@ int runParams(const CommandContext& context) {
                          .arg(args[1]));
         return UsageError;
     }
+    const auto value = decimalArgument(args[2]);
+    if (!value) {
+        printMessage(decimalProblem(args[2]));
+        return UsageError;
+    }
     const ParameterWriteCheck check = checkParameterWrite(args[2], row, QString::number(station));
     if (check.refusal != ParameterRefusal::None) {
-        printMessage(refusalMessage(check.refusal, args[1], args[2]));
+        printMessage(refusalMessage(check.refusal, args[1], args[2], row));
+        return UsageError;
+    }
+    // The window writes whatever word the value folds into; here it must read back as itself.
+    if (!readsBackAs(row, check.word, *value)) {
+        printMessage(
+            Cli::tr("%1 cannot hold %2: its register would read back as %3. Give a "
+                    "value %4.")
+                .arg(args[1], args[2], parameterText(row, check.word, Separator), heldRange(row)));
         return UsageError;
     }
     LineSession session(context.line);
-    return session.open() ? writeOne(session, station, row, check) : PortError;
+    return session.open() ? writeOne(session, station, row, check, *value) : PortError;
 }
 
 } // namespace tlx::cli

@@ -65,7 +65,9 @@ QString accessAdvice(line::LineFailure failure) {
 line::LineFailure tryOpen(const QString& path) {
     line::Endpoint endpoint;
     endpoint.device = path;
-    line::Line probe(endpoint, {});
+    line::LineSettings settings;
+    settings.exclusive = true;
+    line::Line probe(endpoint, settings);
     return probe.open() ? line::LineFailure::None : probe.failure();
 }
 

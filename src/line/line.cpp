@@ -85,8 +85,16 @@ bool Line::openSerial() {
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     const QSignalBlocker quiet(port);
-    if (port.open(QIODevice::ReadWrite))
-        return true;
+    if (port.open(QIODevice::ReadWrite)) {
+        // QSerialPort locks the name it was given; a link and the device it points to are two
+        // names of one line. A lock on the open device itself holds whatever the name.
+        if (!settings_.exclusive || descriptor::lockExclusive(port.handle()))
+            return true;
+        port.close();
+        failure_ = LineFailure::Busy;
+        failureDetail_.clear();
+        return false;
+    }
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
         failure_ = LineFailure::Missing;

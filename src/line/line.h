@@ -32,6 +32,9 @@ enum class LineFailure {
 
 struct LineSettings {
     int baud = 9600; // serial lines only: over the network it is the server's setting
+    // A serial device for this process alone: another opening of the same device, under any
+    // name (a link and the device it points to), finds it Busy.
+    bool exclusive = false;
     std::chrono::milliseconds connectTimeout{3000};
 };
 

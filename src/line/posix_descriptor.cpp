@@ -3,6 +3,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -30,6 +31,15 @@ int bytesWaiting(qintptr handle) {
 #else
     Q_UNUSED(handle);
     return -1;
+#endif
+}
+
+bool lockExclusive(qintptr handle) {
+#ifdef Q_OS_UNIX
+    return ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0;
+#else
+    Q_UNUSED(handle);
+    return true;
 #endif
 }
 

@@ -13,6 +13,10 @@ qsizetype writeNow(qintptr handle, const QByteArray& bytes);
 // Bytes the driver holds, not yet read; -1 when it cannot tell.
 int bytesWaiting(qintptr handle);
 
+// Takes the device for this process alone, whatever name it was opened by; false when another
+// holds it. Where descriptors are not used, true.
+bool lockExclusive(qintptr handle);
+
 // Whether the device hung up or failed (a pseudo-terminal whose other side is gone).
 bool hungUp(qintptr handle);
 

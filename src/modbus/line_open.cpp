@@ -23,6 +23,7 @@ OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
     }
     line::LineSettings lineSettings;
     lineSettings.baud = settings.baud;
+    lineSettings.exclusive = true;
     opened.line = std::make_unique<line::Line>(*parsed.endpoint, lineSettings);
     opened.master = std::make_unique<RtuMaster>(*opened.line, settings);
     if (!opened.line->openAndWait())

@@ -12,6 +12,11 @@ namespace {
 // Stray bytes past this are noise, never part of a reply.
 constexpr qsizetype ReceiveLimit = 512;
 
+// A write changes the sensor: once sent, its acknowledgement is worth waiting for.
+bool isWrite(const protocol::Request& request) {
+    return request.function() == protocol::WriteSingleRegister;
+}
+
 } // namespace
 
 RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* parent)
@@ -32,8 +37,20 @@ bool RtuMaster::submit(const protocol::Request& request) {
         return false;
     request_ = request;
     attempt_ = 0;
+    if (interrupted_) {
+        // Still asynchronous, as every other ending.
+        state_ = State::Quieting;
+        gapTimer_.start(0);
+        return true;
+    }
     startAttempt();
     return true;
+}
+
+void RtuMaster::interrupt() {
+    interrupted_ = true;
+    if (state_ == State::Quieting || (state_ == State::Waiting && !isWrite(request_)))
+        finish(Status::Interrupted);
 }
 
 std::chrono::milliseconds RtuMaster::responseTimeout(const protocol::Request& request) const {
@@ -68,6 +85,10 @@ void RtuMaster::startAttempt() {
 void RtuMaster::send() {
     if (state_ != State::Quieting)
         return;
+    if (interrupted_) {
+        finish(Status::Interrupted);
+        return;
+    }
     if (!line_.isOpen()) {
         finish(Status::PortLost);
         return;
@@ -159,7 +180,7 @@ void RtuMaster::failAttempt(Status status) {
         ++counters_.crcErrors;
     }
     const bool retried = status == Status::NoAnswer || status == Status::BadCrc;
-    if (retried && attempt_ <= settings_.retries) {
+    if (retried && attempt_ <= settings_.retries && !interrupted_) {
         startAttempt();
         return;
     }

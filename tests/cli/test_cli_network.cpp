@@ -1,7 +1,6 @@
 #include "support/cli_process.h"
 #include "support/net_sim.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,23 +13,6 @@ namespace {
 
 // The simulated sensor's readings: 21.50 °C, 40.00 %Rh.
 const QStringList Readings{"--temperature", "21.5", "--humidity", "40"};
-
-QStringList csvLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -88,7 +70,7 @@ private slots:
         QFETCH(QString, printed);
         NetSim sim;
         QVERIFY(sim.start(simOptions));
-        const Run run = runCli(arguments + QStringList{"--port", sim.url(modbusTcp)});
+        const CliRun run = runCli(arguments + QStringList{"--port", sim.url(modbusTcp)});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         // Offsets may be printed with their decimals.
         QVERIFY2(run.out.left(printed.size()) == printed, qPrintable(run.out));
@@ -99,7 +81,7 @@ private slots:
     void lateReplyToAnEarlierTransactionIsNeverTaken() {
         NetSim sim;
         QVERIFY(sim.start(Readings + QStringList{"--late", "100", "--late-ms", "300"}));
-        const Run run = runCli(
+        const CliRun run = runCli(
             {"read", "--port", sim.tcpUrl(), "--timeout", "200", "--retries", "3", "--trace"});
         QCOMPARE(run.exitCode, 4);
         QVERIFY(run.out.isEmpty());
@@ -129,7 +111,7 @@ private slots:
         QFETCH(QString, received);
         NetSim sim;
         QVERIFY(sim.start(Readings));
-        const Run run = runCli({"read", "--port", sim.url(modbusTcp), "--trace"});
+        const CliRun run = runCli({"read", "--port", sim.url(modbusTcp), "--trace"});
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
         static const QRegularExpression shape(
@@ -157,7 +139,7 @@ private slots:
         QFETCH(QString, port);
         QFETCH(int, exitCode);
         QFETCH(QString, says);
-        const Run run = runCli({"read", "--port", port});
+        const CliRun run = runCli({"read", "--port", port});
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(says), qPrintable(run.err));
         QCOMPARE(run.err.count('\n'), 1);
@@ -174,7 +156,7 @@ private slots:
         QProcess cli;
         startCli(cli, {"log", "--port", sim.tcpUrl(), "--interval", "100", "--output", csv});
         const auto rows = [&](const QString& status) {
-            return csvLines(csv).filter(',' + status).size();
+            return fileLines(csv).filter(',' + status).size();
         };
         QVERIFY(waitFor([&] { return rows("ok") >= 3; }, 10000));
         sim.vanish();
@@ -184,7 +166,7 @@ private slots:
         QVERIFY(waitFor([&] { return rows("ok") >= before + 3; }, 10000));
         ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         QVERIFY(cli.waitForFinished(10000));
-        const Run run = finished(cli);
+        const CliRun run = finishedCli(cli);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.contains("dropped; trying to connect again"), qPrintable(run.err));
         QCOMPARE(rows("disconnected"), 1);
@@ -197,17 +179,17 @@ private slots:
         const QString csv = dir.filePath("room.csv");
         NetSim sim;
         QVERIFY(sim.start(Readings + QStringList{"--close-after", "1"}));
-        const Run run = runCli(
+        const CliRun run = runCli(
             {"log", "--port", sim.tcpUrl(), "--interval", "100", "--count", "5", "--output", csv});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(csvLines(csv).filter(",ok").size(), 5);
+        QCOMPARE(fileLines(csv).filter(",ok").size(), 5);
         QVERIFY2(!run.err.contains("dropped"), qPrintable(run.err));
     }
 
     void scanTriesStationsOnly() {
         NetSim sim;
         QVERIFY(sim.start(Readings + QStringList{"--stations", "1,7"}));
-        const Run run = runCli({"scan", "--port", sim.tcpUrl(), "--range", "1-8"});
+        const CliRun run = runCli({"scan", "--port", sim.tcpUrl(), "--range", "1-8"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, "baud\tstation\treading\n-\t1\t21.50 °C, 40.00 %RH\n"
                           "-\t7\t21.50 °C, 40.00 %RH\n");
@@ -241,7 +223,7 @@ private slots:
             QVERIFY(sim.start(simOptions));
             url = sim.url(modbusTcp);
         }
-        const Run run = runCli({"doctor", "--port", url, "--timeout", "300", "--json"});
+        const CliRun run = runCli({"doctor", "--port", url, "--timeout", "300", "--json"});
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.out.contains("\"conclusion\":\"" + conclusion + "\""), qPrintable(run.out));
     }

@@ -40,10 +40,10 @@ private slots:
                              {QStringLiteral(TLX_PYMODBUS_SERVER), QString::number(port)}));
         QVERIFY(listening(port, 10000));
         const QString url = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
-        const Run read = runCli({"read", "--port", url});
+        const CliRun read = runCli({"read", "--port", url});
         QVERIFY2(read.exitCode == 0, qPrintable(read.err));
         QCOMPARE(read.out, "temperature 21.50 °C\nhumidity 40.00 %RH\nilluminance 321\n");
-        const Run params = runCli({"params", "--port", url, "--json"});
+        const CliRun params = runCli({"params", "--port", url, "--json"});
         QVERIFY2(params.exitCode == 0, qPrintable(params.err));
         QVERIFY2(params.out.contains("\"word\":10000"), qPrintable(params.out));
         // pymodbus leaves a unit it does not serve unanswered.
@@ -73,10 +73,10 @@ private slots:
                                        dir.filePath(QStringLiteral("ser2net.pid"))}));
         QVERIFY(listening(port, 10000));
         const QString url = QStringLiteral("rtuovertcp://127.0.0.1:%1").arg(port);
-        const Run read = runCli({"read", "--port", url});
+        const CliRun read = runCli({"read", "--port", url});
         QVERIFY2(read.exitCode == 0, qPrintable(read.err));
         QCOMPARE(read.out, "temperature 21.50 °C\nhumidity 40.00 %RH\nilluminance 100\n");
-        const Run set = runCli({"params", "set", "temperature-offset", "-1.5", "--port", url});
+        const CliRun set = runCli({"params", "set", "temperature-offset", "-1.5", "--port", url});
         QVERIFY2(set.exitCode == 0, qPrintable(set.err));
         QVERIFY(set.out.startsWith("temperature-offset -1.5"));
     }
