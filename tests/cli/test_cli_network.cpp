@@ -165,8 +165,7 @@ private slots:
         QVERIFY(sim.start(Readings, port));
         QVERIFY(waitFor([&] { return rows("ok") >= before + 3; }, 10000));
         ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-        QVERIFY(cli.waitForFinished(10000));
-        const CliRun run = finishedCli(cli);
+        const CliRun run = finishedCli(cli, 10000);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.contains("dropped; trying to connect again"), qPrintable(run.err));
         QCOMPARE(rows("disconnected"), 1);
