@@ -8,6 +8,7 @@
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/operations.h"
 
 #include <QJsonObject>
 
@@ -33,7 +34,8 @@ QString refusalMessage(AddressRefusal refusal) {
 }
 
 int readAddress(LineSession& session) {
-    const modbus::Outcome outcome = session.exchange(protocol::addressRead());
+    const auto read = sensor::readAddress(session.transact());
+    const modbus::Outcome& outcome = read.outcome;
     if (outcome.status == modbus::Status::NoAnswer) {
         printMessage(Cli::tr("No sensor answered the address read. Check the baud rate (%1) and "
                              "the wiring; the address read works only with one sensor on the "
@@ -43,7 +45,7 @@ int readAddress(LineSession& session) {
     }
     if (outcome.status != modbus::Status::Ok)
         return session.reportFailure(outcome, protocol::AddressReadStation);
-    const int address = static_cast<quint8>(outcome.reply[3]);
+    const int address = read.value;
     if (session.options().json)
         printJson({{QStringLiteral("address"), address}});
     else
@@ -89,10 +91,10 @@ int reportUnverifiedChange(LineSession& session, const modbus::Outcome& ack, int
 int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     const int oldAddress = check.oldAddress;
     const int newAddress = check.newAddress;
-    const modbus::Outcome ack =
-        session.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
-    if (ack.status == modbus::Status::Interrupted || ack.status == modbus::Status::PortLost ||
-        ack.status == modbus::Status::Exception) {
+    const sensor::AddressChange change =
+        sensor::changeAddressVerified(session.transact(), oldAddress, newAddress);
+    const modbus::Outcome& ack = change.acknowledgement;
+    if (!change.atNew) {
         const int code = session.reportFailure(ack, oldAddress);
         if (ack.status == modbus::Status::Interrupted)
             printMessage(Cli::tr("The address was not changed."));
@@ -100,8 +102,7 @@ int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     }
     // A sensor may take the new address without a word, or with a garbled one: the read at the
     // new address decides.
-    const modbus::Outcome verify =
-        session.exchange(protocol::registerRead(newAddress, protocol::Temperature, 1));
+    const modbus::Outcome& verify = *change.atNew;
     if (verify.status == modbus::Status::Interrupted) {
         session.reportFailure(verify, newAddress);
         printMessage(Cli::tr("The change from %1 to %2 was sent, but not checked. Check with: "
@@ -113,9 +114,8 @@ int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     if (verify.status != modbus::Status::Ok)
         return reportUnverifiedChange(session, ack, oldAddress, newAddress);
     QString acknowledgedBy = QStringLiteral("none");
-    if (ack.status == modbus::Status::Ok)
-        acknowledgedBy = static_cast<quint8>(ack.reply[0]) == newAddress ? QStringLiteral("new")
-                                                                         : QStringLiteral("old");
+    if (const auto by = change.acknowledgedBy())
+        acknowledgedBy = *by == newAddress ? QStringLiteral("new") : QStringLiteral("old");
     if (session.options().json) {
         printJson({{QStringLiteral("old"), oldAddress},
                    {QStringLiteral("new"), newAddress},

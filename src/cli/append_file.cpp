@@ -1,10 +1,7 @@
 #include "cli/append_file.h"
 
 #include "cli/cli_text.h"
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_output.h"
 
 namespace tlx::cli {
 namespace {
@@ -20,8 +17,8 @@ QString AppendFile::name() const {
 bool AppendFile::open(const QString& path, const QString& header) {
     path_ = path;
     if (path.isEmpty()) {
-        if (!file_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                        QFileDevice::DontCloseHandle))
+        if (!file_.open(platform::standardOutputHandle(),
+                        QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
             return fail(file_.errorString());
     } else {
         file_.setFileName(path);
@@ -30,9 +27,7 @@ bool AppendFile::open(const QString& path, const QString& header) {
             return false;
         }
     }
-    struct stat info {};
-    if (::fstat(file_.handle(), &info) == 0 && S_ISREG(info.st_mode))
-        end_ = info.st_size;
+    end_ = platform::regularFileSize(file_.handle()).value_or(-1);
     if (path.isEmpty() || end_ <= 0)
         return appendLine(header);
     // Rows appended to a file of another kind would mix two tables.
@@ -58,19 +53,12 @@ bool AppendFile::appendLine(const QString& line) {
 
 bool AppendFile::append(const QByteArray& bytes) {
     const int fd = file_.handle();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString why = qt_error_string(n < 0 ? errno : ENOSPC);
-            // Take back the part that was written, so that the file ends at its last newline.
-            const bool takenBack = done == 0 || end_ < 0 || ::ftruncate(fd, end_) == 0;
-            return fail(takenBack ? why : Cli::tr("%1; its last line is incomplete").arg(why));
-        }
-        done += n;
+    const platform::WriteResult written = platform::writeAll(fd, bytes);
+    if (written.written < bytes.size()) {
+        // Take back the part that was written, so that the file ends at its last newline.
+        const bool takenBack = written.written == 0 || end_ < 0 || platform::truncateTo(fd, end_);
+        return fail(takenBack ? written.error
+                              : Cli::tr("%1; its last line is incomplete").arg(written.error));
     }
     if (end_ >= 0)
         end_ += bytes.size();

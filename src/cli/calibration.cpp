@@ -5,11 +5,11 @@
 #include "cli/decimal_argument.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
-#include "cli/parameter_value.h"
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/values.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -57,11 +57,11 @@ std::optional<double> number(const QString& text, double low, double high, const
 
 // Waits ms, or less when a stop is asked for.
 void pause(int ms) {
-    if (stopRequested())
+    if (platform::stopRequested())
         return;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    onStop(&loop, [&loop] { loop.quit(); });
+    platform::onStop(&loop, [&loop] { loop.quit(); });
     loop.exec();
 }
 
@@ -100,9 +100,9 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
                 return {Success, {mean(temperatures), mean(humidities), readings.illuminance}};
             }
         }
-        if (stopRequested()) {
+        if (platform::stopRequested()) {
             printMessage(Cli::tr("Stopped by %1 while waiting for settled readings.")
-                             .arg(SignalWatch::instance()->signalName()));
+                             .arg(platform::SignalWatch::instance()->signalName()));
             return {Interrupted, {}};
         }
         if (clock.elapsed() >= plan.limitS * 1000LL) {
@@ -265,7 +265,7 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
         const ParameterWriteCheck check =
             checkParameterWrite(t.newOffset, t.row, QString::number(station));
         if (check.refusal != ParameterRefusal::None ||
-            !readsBackAs(t.row, check.word, t.newOffset.toDouble())) {
+            !sensor::readsBackAs(t.row, check.word, t.newOffset.toDouble())) {
             printMessage(Cli::tr("The %1 would become %2, which the sensor cannot hold. Nothing "
                                  "was written.")
                              .arg(t.name, t.newOffset));

@@ -8,17 +8,15 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/readings.h"
-#include "cli/signal_watch.h"
 #include "cli/station_list.h"
+#include "platform/console.h"
+#include "platform/signal_watch.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace tlx::cli {
 namespace {
@@ -54,7 +52,7 @@ public:
                 return PortError;
             printMessage(Cli::tr("Stopped by %1 while waiting for a sensor; nothing was written "
                                  "to it.")
-                             .arg(SignalWatch::instance()->signalName()));
+                             .arg(platform::SignalWatch::instance()->signalName()));
             return Interrupted;
         }
         printMessage(
@@ -85,19 +83,19 @@ public:
                              "stop."));
         QByteArray line;
         QEventLoop loop;
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        platform::StandardInput input;
         bool ended = false;
-        QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
-            char bytes[256];
-            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n <= 0)
-                ended = true;
-            else
-                line.append(bytes, n);
-            if (ended || line.contains('\n'))
-                loop.quit();
+        QObject::connect(&input, &platform::StandardInput::received, &loop,
+                         [&](const QByteArray& bytes) {
+                             line.append(bytes);
+                             if (line.contains('\n'))
+                                 loop.quit();
+                         });
+        QObject::connect(&input, &platform::StandardInput::ended, &loop, [&] {
+            ended = true;
+            loop.quit();
         });
-        onStop(&loop, [&loop] { loop.quit(); });
+        platform::onStop(&loop, [&loop] { loop.quit(); });
         if (!stopped())
             loop.exec();
         if (ended || stopped() || line.trimmed().toLower() == "q")
@@ -105,7 +103,7 @@ public:
         return Answer::Next;
     }
 
-    bool stopped() const { return stopRequested(); }
+    bool stopped() const { return platform::stopRequested(); }
     bool planLeft() const { return nextAddress().has_value(); }
 
 private:
@@ -146,7 +144,7 @@ private:
             }
             QEventLoop pause;
             QTimer::singleShot(PollMs, &pause, &QEventLoop::quit);
-            onStop(&pause, [&pause] { pause.quit(); });
+            platform::onStop(&pause, [&pause] { pause.quit(); });
             if (!stopped())
                 pause.exec();
         }
@@ -303,7 +301,7 @@ int runCommission(const CommandContext& context) {
     } while (batch.ask() == Answer::Next);
     if (batch.stopped()) {
         printMessage(Cli::tr("Stopped by %1; sensors recorded in this session: %2 (in %3).")
-                         .arg(SignalWatch::instance()->signalName())
+                         .arg(platform::SignalWatch::instance()->signalName())
                          .arg(batch.done())
                          .arg(context.parser.value(Record)));
         return Interrupted;

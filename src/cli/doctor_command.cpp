@@ -7,14 +7,13 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/port_holders.h"
-#include "cli/signal_watch.h"
 #include "line/mbap.h"
-#include "line/port_access.h"
 #include "modbus/line_timing.h"
+#include "platform/port_inventory.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonArray>
@@ -46,18 +45,29 @@ public:
     explicit Doctor(const LineOptions& line) : line_(line) {}
 
     Conclusion run() {
-        if (line_.networked())
-            return throughNetwork();
+        const Conclusion conclusion = line_.networked() ? throughNetwork() : onSerialLine();
+        if (!platform::stopRequested())
+            return conclusion;
+        return {QStringLiteral("interrupted"),
+                Cli::tr("Stopped by %1 before the checks were done.")
+                    .arg(platform::SignalWatch::instance()->signalName()),
+                Interrupted};
+    }
+
+    const QList<Check>& checks() const { return checks_; }
+
+private:
+    Conclusion onSerialLine() {
         const QString path = line_.path;
         const QString named =
             line_.port == path ? path : QStringLiteral("%1 (%2)").arg(line_.port, path);
-        if (!pass(QStringLiteral("port-exists"), QFileInfo::exists(path),
+        if (!pass(QStringLiteral("port-exists"), platform::deviceExists(path),
                   Cli::tr("the port %1 exists").arg(named)))
             return {QStringLiteral("port-missing"),
                     Cli::tr("The port is not there. Plug in the adapter, then find its name "
                             "with: tlx3097-cli ports"),
                     PortError};
-        if (!pass(QStringLiteral("permission"), !accessDenied(path),
+        if (!pass(QStringLiteral("permission"), !platform::accessDenied(path),
                   Cli::tr("this user may open it")))
             return {QStringLiteral("no-permission"),
                     Cli::tr("This user may not open the port. Join the dialout group: sudo "
@@ -72,18 +82,9 @@ public:
         if (failure != line::LineFailure::None)
             return {QStringLiteral("cannot-open"), openFailureMessage(failure, line_.port, path),
                     PortError};
-        const Conclusion conclusion = listen(port);
-        if (!stopRequested())
-            return conclusion;
-        return {QStringLiteral("interrupted"),
-                Cli::tr("Stopped by %1 before the checks were done.")
-                    .arg(SignalWatch::instance()->signalName()),
-                Interrupted};
+        return listen(port);
     }
 
-    const QList<Check>& checks() const { return checks_; }
-
-private:
     line::LineSettings lineSettings() const {
         line::LineSettings settings;
         settings.baud = line_.baud;
@@ -159,7 +160,8 @@ private:
         const protocol::Request request =
             protocol::registerRead(station, Temperature, ReadingCount);
         ProbeResult heard;
-        for (int attempt = 0; attempt <= line_.retries && !heard.reply; ++attempt) {
+        for (int attempt = 0;
+             attempt <= line_.retries && !heard.reply && !platform::stopRequested(); ++attempt) {
             const ProbeResult one = probe(connection, request, probeWait());
             heard.reply = one.reply;
             heard.exceptionCode = one.exceptionCode;
@@ -256,8 +258,8 @@ private:
             protocol::registerRead(station, Temperature, ReadingCount);
         const auto wait = probeWait();
         ProbeResult heard;
-        for (int attempt = 0; attempt <= line_.retries && !heard.reply && !stopRequested();
-             ++attempt) {
+        for (int attempt = 0;
+             attempt <= line_.retries && !heard.reply && !platform::stopRequested(); ++attempt) {
             const ProbeResult one = probe(port, request, wait);
             heard.echo = heard.echo || one.echo;
             heard.reply = one.reply;
@@ -320,7 +322,7 @@ private:
             if (baud != line_.baud)
                 bauds.append(baud);
         for (int baud : bauds) {
-            if (stopRequested())
+            if (platform::stopRequested())
                 return std::nullopt;
             LineOptions options = line_;
             options.baud = baud;

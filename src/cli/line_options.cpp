@@ -2,9 +2,9 @@
 
 #include "app/comm_file.h"
 #include "cli/cli_text.h"
-#include "cli/port_argument.h"
 #include "cli/station_list.h"
 #include "line/endpoint_file.h"
+#include "serial/port_argument.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "cli/line_probe.h"
 
-#include "cli/signal_watch.h"
 #include "modbus/reply_match.h"
+#include "platform/signal_watch.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -17,7 +17,7 @@ ProbeResult probe(line::Line& line, const protocol::Request& request,
     const auto reading =
         QObject::connect(&line, &line::Line::readyRead, &loop, [&] { received += line.readAll(); });
     QTimer::singleShot(listen, &loop, &QEventLoop::quit);
-    onStop(&loop, [&loop] { loop.quit(); });
+    platform::onStop(&loop, [&loop] { loop.quit(); });
     line.write(frame);
     loop.exec();
     QObject::disconnect(reading);

@@ -4,9 +4,9 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/port_holders.h"
-#include "cli/signal_watch.h"
 #include "line/mbap.h"
 #include "line/trace.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 
 #include <QEventLoop>
@@ -38,8 +38,8 @@ LineSession::LineSession(const LineOptions& options)
         line_.setTrace([](line::Direction direction, const QByteArray& bytes) {
             printMessage(line::traceText(QTime::currentTime(), direction, bytes));
         });
-    onStop(&master_, [this] { master_.interrupt(); });
-    if (stopRequested())
+    platform::onStop(&master_, [this] { master_.interrupt(); });
+    if (platform::stopRequested())
         master_.interrupt();
 }
 
@@ -140,10 +140,11 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
                              .arg(portText(options_.port, options_.path)));
         return PortError;
     case Status::Interrupted:
-        printMessage(
-            Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
-                .arg(SignalWatch::instance() ? SignalWatch::instance()->signalName() : QString(),
-                     QString::number(station)));
+        printMessage(Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
+                         .arg(platform::SignalWatch::instance()
+                                  ? platform::SignalWatch::instance()->signalName()
+                                  : QString(),
+                              QString::number(station)));
         return Interrupted;
     }
     return BadReply;

@@ -3,6 +3,7 @@
 #include "cli/line_options.h"
 #include "line/line.h"
 #include "modbus/rtu_master.h"
+#include "sensor/operations.h"
 
 namespace tlx::cli {
 
@@ -19,6 +20,10 @@ public:
 
     // One transaction, waited for in a local event loop.
     modbus::Outcome exchange(const protocol::Request& request);
+    // The same, for the sensor's operations.
+    sensor::Transact transact() {
+        return [this](const protocol::Request& request) { return exchange(request); };
+    }
 
     // Prints the one-line reason of a failed transaction and returns its exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;

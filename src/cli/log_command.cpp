@@ -6,7 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
 #include "cli/log_poller.h"
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
 
 #include <QRegularExpression>
 
@@ -114,8 +114,9 @@ int runLog(const CommandContext& context) {
     }
     Poller poller(session, log, *plan);
     const int code = poller.run();
-    if (stopRequested())
-        printMessage(Cli::tr("Stopped by %1.").arg(SignalWatch::instance()->signalName()));
+    if (platform::stopRequested())
+        printMessage(
+            Cli::tr("Stopped by %1.").arg(platform::SignalWatch::instance()->signalName()));
     const LogSummary& s = poller.summary();
     printMessage(Cli::tr("%1: %2 ok, %3, %4, %5, %6, %7 disconnected.")
                      .arg(counted(s.polls, Cli::tr("1 poll"), Cli::tr("%1 polls")))

@@ -47,14 +47,14 @@ Poller::Poller(LineSession& session, CsvLog& log, const LogPlan& plan)
                      [this](const modbus::Outcome& outcome) { onFinished(outcome); });
     QObject::connect(&session_.master(), &modbus::RtuMaster::portLost, &loop_,
                      [this] { enterDisconnected(); });
-    onStop(&loop_, [this] { stop(); });
+    platform::onStop(&loop_, [this] { stop(); });
 }
 
 int Poller::run() {
     if (plan_.durationMs)
         QTimer::singleShot(std::chrono::milliseconds(*plan_.durationMs), &loop_,
                            [this] { stop(); });
-    if (stopRequested())
+    if (platform::stopRequested())
         finish();
     else {
         pollTimer_.start();

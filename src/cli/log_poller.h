@@ -2,7 +2,7 @@
 
 #include "cli/csv_log.h"
 #include "cli/line_session.h"
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
 
 #include "cli/exit_codes.h"
 

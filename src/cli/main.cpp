@@ -5,7 +5,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tlx3097-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TLX_VERSION));
     // From here on SIGINT, SIGTERM and SIGHUP end a command through its own ending.
-    SignalWatch watch;
+    tlx::platform::SignalWatch watch;
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("tlx3097-cli"), QStringLiteral("_"),
                         QStringLiteral(":/i18n")))

@@ -5,14 +5,9 @@
 
 namespace tlx::cli {
 
-// The value a calibration parameter's word (row 0 to 3) reads back as, by the rule every
-// reader of the sensor uses: offsets in signed hundredths, the light scaling in
-// ten-thousandths.
-double parameterValue(int row, quint16 word);
-
-// True when the word reads back as the value, to the register's resolution: a value folded
-// into another word (400 stored as 40000, read as -255.36) does not.
-bool readsBackAs(int row, quint16 word, double value);
+// A calibration parameter's word (row 0 to 3) as the command line prints it: the value with
+// the register's fixed decimals, "-0.50" for an offset, "1.0000" for the light scaling.
+QString parameterValueText(int row, quint16 word);
 
 // "from -327.67 to 327.68": the values the parameter holds.
 QString heldRange(int row);

@@ -6,11 +6,9 @@
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
 #include "cli/parameter_value.h"
-#include "modbus/reply_match.h"
 #include "protocol/protocol.h"
-#include "protocol/register_map.h"
-#include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/operations.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,8 +29,6 @@ constexpr std::array<ParameterName, protocol::ParameterCount> Parameters{{
     {"light-offset", "光照偏移"},
     {"light-scaling", "光照缩放系数"},
 }};
-
-const QString Separator = QStringLiteral(".");
 
 int rowOf(const QString& name) {
     for (int row = 0; row < protocol::ParameterCount; ++row)
@@ -58,24 +54,23 @@ QString refusalMessage(ParameterRefusal refusal, const QString& name, const QStr
 }
 
 int readAll(LineSession& session, int station) {
-    using namespace protocol;
-    const modbus::Outcome outcome =
-        session.exchange(protocol::registerRead(station, FirstParameter, ParameterCount));
-    if (outcome.status != modbus::Status::Ok)
-        return session.reportFailure(outcome, station);
-    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    const auto read = sensor::readParameters(session.transact(), station);
+    if (!read.ok())
+        return session.reportFailure(read.outcome, station);
     QJsonArray list;
-    for (int row = 0; row < ParameterCount; ++row) {
-        const ParameterName& name = Parameters[static_cast<size_t>(row)];
-        const QString text = parameterText(row, words[row], Separator);
+    for (int row = 0; row < protocol::ParameterCount; ++row) {
+        const auto i = static_cast<size_t>(row);
+        const ParameterName& name = Parameters[i];
         if (session.options().json)
             list.append(QJsonObject{{QStringLiteral("name"), QLatin1String(name.key)},
                                     {QStringLiteral("label"), QString::fromUtf8(name.label)},
-                                    {QStringLiteral("value"), text.toDouble()},
-                                    {QStringLiteral("word"), words[row]}});
+                                    {QStringLiteral("value"), read.value.values[i]},
+                                    {QStringLiteral("word"), read.value.words[i]}});
         else
             printResult(QStringLiteral("%1 %2 (%3)")
-                            .arg(QLatin1String(name.key), text, QString::fromUtf8(name.label)));
+                            .arg(QLatin1String(name.key),
+                                 parameterValueText(row, read.value.words[i]),
+                                 QString::fromUtf8(name.label)));
     }
     if (session.options().json)
         printJson({{QStringLiteral("station"), station}, {QStringLiteral("parameters"), list}});
@@ -84,41 +79,41 @@ int readAll(LineSession& session, int station) {
 
 int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check,
              double value) {
+    using Result = sensor::ParameterWrite::Result;
     const QString name = QLatin1String(Parameters[static_cast<size_t>(row)].key);
-    const QString wanted = parameterText(row, check.word, Separator);
+    const QString wanted = parameterValueText(row, check.word);
     const QString readBack = QStringLiteral("tlx3097-cli params --port %1 --address %2")
                                  .arg(session.options().port)
                                  .arg(station);
-    const modbus::Outcome written =
-        session.exchange(protocol::parameterWrite(check.station, row, check.word));
-    if (written.status != modbus::Status::Ok)
-        return session.reportWriteFailure(written, station,
+    const sensor::ParameterWrite write =
+        sensor::writeParameterVerified(session.transact(), check.station, row, check.word, value);
+    const QString got = parameterValueText(row, write.held);
+    switch (write.result) {
+    case Result::NotWritten:
+        return session.reportWriteFailure(write.written, station,
                                           QStringLiteral("%1 %2").arg(name, wanted), readBack);
-    const modbus::Outcome read =
-        session.exchange(protocol::registerRead(station, protocol::FirstParameter + row, 1));
-    if (read.status != modbus::Status::Ok) {
-        const int code = session.reportFailure(read, station);
+    case Result::NotReadBack: {
+        const int code = session.reportFailure(write.readBack, station);
         printMessage(Cli::tr("Station %1 acknowledged %2 = %3, but it was not read back. Check "
                              "with: %4")
                          .arg(station)
                          .arg(name, wanted, readBack));
         return code;
     }
-    const quint16 held = modbus::registerWords(read.reply).value(0);
-    const QString got = parameterText(row, held, Separator);
-    // Compared as the value asked for: a word that reads as another value is no success.
-    if (held != check.word || !readsBackAs(row, held, value)) {
+    case Result::HoldsOther:
         printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; if "
                              "it stays, the sensor does not keep its calibration.")
                          .arg(station)
                          .arg(name, wanted, got));
         return VerificationFailed;
+    case Result::Verified:
+        break;
     }
     if (session.options().json)
         printJson({{QStringLiteral("station"), station},
                    {QStringLiteral("name"), name},
-                   {QStringLiteral("value"), got.toDouble()},
-                   {QStringLiteral("word"), held}});
+                   {QStringLiteral("value"), sensor::parameterValue(row, write.held)},
+                   {QStringLiteral("word"), write.held}});
     else
         printResult(QStringLiteral("%1 %2").arg(name, got));
     return Success;
@@ -155,11 +150,11 @@ int runParams(const CommandContext& context) {
         return UsageError;
     }
     // The window writes whatever word the value folds into; here it must read back as itself.
-    if (!readsBackAs(row, check.word, *value)) {
+    if (!sensor::readsBackAs(row, check.word, *value)) {
         printMessage(
             Cli::tr("%1 cannot hold %2: its register would read back as %3. Give a "
                     "value %4.")
-                .arg(args[1], args[2], parameterText(row, check.word, Separator), heldRange(row)));
+                .arg(args[1], args[2], parameterValueText(row, check.word), heldRange(row)));
         return UsageError;
     }
     LineSession session(context.line);

@@ -1,19 +1,14 @@
 #pragma once
 
+#include "platform/port_inventory.h"
+
 #include <QList>
 #include <QString>
 
 namespace tlx::cli {
 
-struct PortHolder {
-    qint64 pid = 0;
-    QString name; // the program's name as the system keeps it
-};
-
-// Other processes that have the device open under whatever name (a link, /dev/serial/by-id,
-// the device itself), as far as /proc lets this user see: the device is compared by its
-// identity, not its path.
-QList<PortHolder> portHolders(const QString& devicePath);
+using platform::PortHolder;
+using platform::portHolders;
 
 // "tlx3097-cli (pid 123), minicom (pid 456)".
 QString holderList(const QList<PortHolder>& holders);

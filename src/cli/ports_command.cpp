@@ -6,14 +6,13 @@
 #include "cli/exit_codes.h"
 #include "line/endpoint_file.h"
 #include "line/line.h"
+#include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSerialPortInfo>
 
 #include <map>
 
@@ -26,10 +25,6 @@ struct Device {
     QStringList byId;
     QStringList entries; // COMn
 };
-
-QString canonical(const QString& path) {
-    return QFileInfo(path).canonicalFilePath();
-}
 
 QString accessText(line::LineFailure failure) {
     switch (failure) {
@@ -94,16 +89,11 @@ QList<NetworkEntry> networkEntries(const QString& settingsDir) {
 // and /dev/serial/by-id lead to, keyed by the device's real path.
 std::map<QString, Device> findDevices(const QString& settingsDir) {
     std::map<QString, Device> devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        devices[canonical(info.systemLocation())];
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo& link : byId.entryInfoList(QDir::Files | QDir::System)) {
-        const QString target = canonical(link.filePath());
-        if (!target.isEmpty())
-            devices[target].byId.append(link.fileName());
-    }
+    for (const auto& [path, names] : platform::serialDevices())
+        devices[path].byId = names;
     for (qint16 n = 1; n <= LastComEntry; ++n) {
-        const QString target = canonical(devicePathFor(n, settingsDir));
+        const QString target = platform::deviceIdentity(devicePathFor(n, settingsDir));
+        // A ports/comN file names a network endpoint, listed below.
         if (target.isEmpty() || QFileInfo(target).isFile())
             continue;
         // A ports/comN link adds its device; the fixed table only names devices already found.

@@ -7,9 +7,9 @@
 #include "cli/no_arguments.h"
 #include "cli/progress_bar.h"
 #include "cli/readings.h"
-#include "cli/signal_watch.h"
 #include "cli/station_list.h"
 #include "modbus/line_timing.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 
@@ -162,7 +162,7 @@ public:
     }
 
     const QList<Found>& found() const { return found_; }
-    bool stopped() const { return stopRequested(); }
+    bool stopped() const { return platform::stopRequested(); }
 
 private:
     const LineOptions& line_;
@@ -221,7 +221,7 @@ int runScan(const CommandContext& context) {
         // A scan cut short proves nothing about the stations it did not reach.
         printMessage(Cli::tr("Stopped by %1 before the end: the table shows what answered so "
                              "far.")
-                         .arg(SignalWatch::instance()->signalName()));
+                         .arg(platform::SignalWatch::instance()->signalName()));
         code = Interrupted;
     } else if (code == Success && scan.found().isEmpty()) {
         printMessage(Cli::tr("No sensor answered. Find out why with: tlx3097-cli doctor --port %1")

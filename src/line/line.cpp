@@ -1,10 +1,9 @@
 #include "line/line.h"
 
-#include "line/port_access.h"
-#include "line/posix_descriptor.h"
+#include "platform/port_descriptor.h"
+#include "platform/port_inventory.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QMetaObject>
 
 namespace tlx::line {
@@ -88,7 +87,7 @@ bool Line::openSerial() {
     if (port.open(QIODevice::ReadWrite)) {
         // QSerialPort locks the name it was given; a link and the device it points to are two
         // names of one line. A lock on the open device itself holds whatever the name.
-        if (!settings_.exclusive || descriptor::lockExclusive(port.handle()))
+        if (!settings_.exclusive || platform::holdExclusively(port.handle()))
             return true;
         port.close();
         failure_ = LineFailure::Busy;
@@ -100,10 +99,12 @@ bool Line::openSerial() {
         failure_ = LineFailure::Missing;
         break;
     case QSerialPort::PermissionError:
-        failure_ = accessDenied(endpoint_.device) ? LineFailure::NoPermission : LineFailure::Busy;
+        failure_ = platform::accessDenied(endpoint_.device) ? LineFailure::NoPermission
+                                                            : LineFailure::Busy;
         break;
     default:
-        failure_ = QFileInfo::exists(endpoint_.device) ? LineFailure::Other : LineFailure::Missing;
+        failure_ =
+            platform::deviceExists(endpoint_.device) ? LineFailure::Other : LineFailure::Missing;
         break;
     }
     failureDetail_ = port.errorString();
@@ -225,7 +226,7 @@ void Line::fail(LineFailure failure, const QString& detail) {
 void Line::onSerialError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !serial_->isOpen())
         return;
-    if (error == QSerialPort::ReadError && !descriptor::hungUp(serial_->handle())) {
+    if (error == QSerialPort::ReadError && platform::lineStillThere(serial_->handle())) {
         // A read that found the bytes already dropped; the line itself is fine.
         serial_->clearError();
         return;
@@ -309,11 +310,12 @@ bool Line::writeRaw(const QByteArray& bytes) {
     // Straight to the driver when nothing waits in the port's own buffer: its write path would
     // send on the event loop's next pass and wake the loop twice more for each request.
     if (serial_->bytesToWrite() == 0) {
-        done = descriptor::writeNow(serial_->handle(), bytes);
-        if (done < 0)
+        const std::optional<qsizetype> written = platform::writeAtOnce(serial_->handle(), bytes);
+        if (!written)
             return false;
-        if (done == bytes.size())
+        if (*written == bytes.size())
             return true;
+        done = *written;
     }
     return serial_->write(bytes.mid(done)) == bytes.size() - done;
 }
@@ -354,7 +356,7 @@ void Line::dropInput() {
     pull();
     received_.clear();
     // Flushing waits for the line discipline's worker: only when the driver holds bytes.
-    if (serial_ && serial_->isOpen() && descriptor::bytesWaiting(serial_->handle()) != 0)
+    if (serial_ && serial_->isOpen() && platform::bytesWaiting(serial_->handle()) != 0)
         serial_->clear(QSerialPort::Input);
 }
 

@@ -167,7 +167,7 @@ private slots:
         const Run run = runCli({"params", "set", "temperature-offset", "-1.5", "--port", link_});
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode == 0)
-            QCOMPARE(run.out, "temperature-offset -1.5\n");
+            QCOMPARE(run.out, "temperature-offset -1.50\n");
         else
             QVERIFY2(run.err.contains("holds 0.00"), qPrintable(run.err));
     }

@@ -1,5 +1,5 @@
-#include "cli/port_argument.h"
 #include "cli/station_list.h"
+#include "serial/port_argument.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ private slots:
         QFile link(dir.filePath("ports/com1"));
         QVERIFY(link.open(QIODevice::WriteOnly));
         device.replace("<dir>", dir.path());
-        QCOMPARE(resolvePortArgument(value, dir.path()), device);
+        QCOMPARE(tlx::resolvePortArgument(value, dir.path()), device);
     }
 };
 

@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("humidity stops at 0") << "humidity-offset"
                                              << "-100.5"
                                              << "C"
-                                             << "humidity-offset -100.5"
+                                             << "humidity-offset -100.50"
                                              << "humidity 0.00 %RH";
         QTest::newRow("a point under a German locale") << "humidity-offset"
                                                        << "1.5"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace tlx::cli {
+namespace tlx::platform {
 
 // SIGINT, SIGTERM and SIGHUP as a Qt signal: the handler only writes a byte to a socket pair,
 // which the event loop reads, so stopping runs as ordinary code. One watch serves the whole
@@ -42,4 +42,4 @@ template <typename Receiver, typename Slot> void onStop(Receiver* context, Slot 
         QObject::connect(watch, &SignalWatch::stopRequested, context, slot);
 }
 
-} // namespace tlx::cli
+} // namespace tlx::platform

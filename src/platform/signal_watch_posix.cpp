@@ -1,10 +1,10 @@
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
 
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tlx::cli {
+namespace tlx::platform {
 namespace {
 
 constexpr int Watched[] = {SIGINT, SIGTERM, SIGHUP};
@@ -80,4 +80,4 @@ bool stopRequested() {
     return SignalWatch::instance() && SignalWatch::instance()->requested();
 }
 
-} // namespace tlx::cli
+} // namespace tlx::platform

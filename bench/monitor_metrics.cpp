@@ -1,0 +1,57 @@
+// /metrics of tlx3097-monitor drawn in-process for STATIONS answering stations, COUNT times: the
+// CPU that one scrape costs the monitor, apart from the network and the machine's load. Prints
+// "key value" lines like the other benches.
+#include "monitor/metrics.h"
+#include "monitor/station_board.h"
+#include "process_stats.h"
+#include "report.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <vector>
+
+using namespace tlx;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s STATIONS COUNT\n", argv[0]);
+        return 2;
+    }
+    const int stations = QString::fromLocal8Bit(argv[1]).toInt();
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+    monitor::MonitorConfig config;
+    for (int first = 0; first < stations; first += 8) {
+        monitor::LineConfig line;
+        line.name = QStringLiteral("line%1").arg(first / 8 + 1);
+        for (int s = 1; s <= 8 && first + s <= stations; ++s)
+            line.stations.append({s, QStringLiteral("Room %1").arg(first + s), "Floor 1"});
+        config.lines.append(line);
+    }
+    monitor::StationBoard board(config);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const monitor::LineConfig& line : config.lines)
+        for (const monitor::StationConfig& station : line.stations) {
+            board.recordReading(line.name, station.station, {21.5, 40.25, 100, now});
+            board.recordOffsets(line.name, station.station, {0, 0, now});
+        }
+
+    std::vector<double> times;
+    qsizetype bytes = 0;
+    const double cpuBefore = bench::cpuSeconds();
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bytes = monitor::renderMetrics(board).size();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+    }
+    const double cpu = bench::cpuSeconds() - cpuBefore;
+    bench::report("metrics.stations", stations, 0);
+    bench::report("metrics.bytes", static_cast<double>(bytes), 0);
+    bench::report("metrics.median_us", bench::percentile(times, 50), 1);
+    bench::report("metrics.p99_us", bench::percentile(times, 99), 1);
+    bench::report("metrics.cpu_us_per_scrape", cpu * 1e6 / count, 1);
+    return 0;
+}

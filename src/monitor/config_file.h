@@ -1,0 +1,35 @@
+#pragma once
+
+#include "monitor/monitor_config.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tlx::monitor {
+
+// One fault of a configuration file, where it is (1-based; 0 when the place is unknown).
+struct ConfigError {
+    int line = 0;
+    int column = 0;
+    QString message;
+};
+
+struct ConfigLoad {
+    std::optional<MonitorConfig> config; // set only when errors is empty
+    QList<ConfigError> errors;           // every fault found, in the file's order
+};
+
+// Reads the YAML text of a configuration. Relative file names in it (the MQTT credentials and
+// CA files) are taken from baseDir.
+ConfigLoad parseConfig(const QByteArray& yaml, const QString& baseDir);
+
+// Reads the configuration file at path.
+ConfigLoad loadConfigFile(const QString& path);
+
+// "path:line:column: message", as compilers report, one line per error.
+QString configErrorText(const QString& path, const ConfigError& error);
+
+} // namespace tlx::monitor

@@ -1,0 +1,102 @@
+#include "monitor/config_file.h"
+#include "monitor/mqtt/mqtt_topics.h"
+#include "monitor/service.h"
+#include "monitor/service_log.h"
+#include "platform/service_signals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Failed = 1;
+constexpr int UsageError = 2;
+constexpr int BadConfiguration = 3;
+
+const char* const DefaultConfig = "/etc/tlx3097/monitor.yaml";
+
+// Every error of the file on standard error, the MQTT names' as well; true when there is none.
+bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
+    for (const tlx::monitor::ConfigError& error : load.errors)
+        tlx::monitor::logLine(tlx::monitor::configErrorText(path, error));
+    if (!load.config)
+        return false;
+    if (!load.config->mqtt.enabled)
+        return true;
+    const QStringList problems = tlx::monitor::mqtt::mqttConfigProblems(*load.config);
+    for (const QString& problem : problems)
+        tlx::monitor::logLine(path + QStringLiteral(": ") + problem);
+    return problems.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace tlx::monitor;
+    using tlx::platform::ServiceSignals;
+    QCoreApplication app(argc, argv);
+    // Before any other thread starts, so that every thread leaves the signals to the event loop.
+    ServiceSignals serviceSignals;
+    QCoreApplication::setApplicationName(QStringLiteral("tlx3097-monitor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TLX_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Polls the TLX3097 sensors of several lines, read-only, and serves their "
+                       "readings to Prometheus at /metrics.\n"
+                       "SIGHUP reads the configuration again (a file with errors keeps the "
+                       "running one); SIGTERM and SIGINT stop it.\n"
+                       "Exit codes: 0 stopped by a signal or a good --check-config, 1 failed "
+                       "(the HTTP address refused), 2 usage error, 3 configuration errors."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("The configuration file (default %1).").arg(DefaultConfig),
+        QStringLiteral("FILE"), QString::fromLatin1(DefaultConfig));
+    const QCommandLineOption check(
+        QStringLiteral("check-config"),
+        QStringLiteral("Check the configuration file, report every error with its line and "
+                       "column, and exit."),
+        QStringLiteral("FILE"));
+    parser.addOptions({config, check});
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return UsageError;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "Unexpected argument: %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return UsageError;
+    }
+
+    if (parser.isSet(check)) {
+        const QString path = parser.value(check);
+        if (!reportErrors(path, loadConfigFile(path)))
+            return BadConfiguration;
+        std::printf("%s: ok\n", qPrintable(path));
+        return 0;
+    }
+
+    const QString path = parser.value(config);
+    const ConfigLoad load = loadConfigFile(path);
+    if (!reportErrors(path, load))
+        return BadConfiguration;
+
+    Service service(path);
+    if (!service.start(*load.config))
+        return Failed;
+    QObject::connect(&serviceSignals, &ServiceSignals::reloadRequested, &service, &Service::reload);
+    QObject::connect(&service, &Service::failed, &app, [] { QCoreApplication::exit(Failed); });
+    QObject::connect(&serviceSignals, &ServiceSignals::stopRequested, &app, [] {
+        logLine(QStringLiteral("stopping"));
+        QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}

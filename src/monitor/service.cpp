@@ -1,0 +1,44 @@
+#include "monitor/service.h"
+
+#include "monitor/config_file.h"
+#include "monitor/service_log.h"
+
+#include <QFileInfo>
+
+namespace tlx::monitor {
+
+Service::Service(QString configPath, QObject* parent)
+    : QObject(parent), configPath_(std::move(configPath)) {}
+
+bool Service::start(const MonitorConfig& config) {
+    session_.reset();
+    session_ = std::make_unique<MonitorSession>(config, QFileInfo(configPath_).absolutePath());
+    if (const QString why = session_->start(); !why.isEmpty()) {
+        logLine(why);
+        session_.reset();
+        return false;
+    }
+    int stations = 0;
+    for (const LineConfig& line : config.lines)
+        stations += static_cast<int>(line.stations.size());
+    logLine(QStringLiteral("polling %1 station(s) on %2 line(s) from %3")
+                .arg(stations)
+                .arg(config.lines.size())
+                .arg(configPath_));
+    return true;
+}
+
+void Service::reload() {
+    logLine(QStringLiteral("reading %1 again").arg(configPath_));
+    const ConfigLoad load = loadConfigFile(configPath_);
+    if (!load.config) {
+        for (const ConfigError& error : load.errors)
+            logLine(configErrorText(configPath_, error));
+        logLine(QStringLiteral("the configuration has errors; the running one stays"));
+        return;
+    }
+    if (!start(*load.config))
+        emit failed();
+}
+
+} // namespace tlx::monitor

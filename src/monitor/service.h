@@ -1,0 +1,32 @@
+#pragma once
+
+#include "monitor/monitor_session.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tlx::monitor {
+
+// The running monitor: a session from the configuration file, made anew when the file is read
+// again (SIGHUP). A file that does not read keeps the running session.
+class Service : public QObject {
+    Q_OBJECT
+public:
+    explicit Service(QString configPath, QObject* parent = nullptr);
+
+    // Starts from the configuration; false (with its errors logged) when it cannot.
+    bool start(const MonitorConfig& config);
+    void reload();
+
+signals:
+    // The new configuration read but could not start (its address refused).
+    void failed();
+
+private:
+    QString configPath_;
+    std::unique_ptr<MonitorSession> session_;
+};
+
+} // namespace tlx::monitor

@@ -1,0 +1,242 @@
+#include "monitor/config_file.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace tlx::monitor;
+
+// The monitor's configuration file: a whole file read into its fields, and faulty files refused
+// with the line and column of each fault.
+class TestConfigFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsEveryField();
+    void defaultsWhereTheFileIsSilent();
+    void shippedExampleReads();
+    void refusesFaultyFiles_data();
+    void refusesFaultyFiles();
+    void reportsEveryFault();
+};
+
+void TestConfigFile::readsEveryField() {
+    const QByteArray yaml = R"(
+lines:
+  - name: hall
+    port: /dev/ttyUSB0
+    baud: 19200
+    interval: 2s
+    timeout: 150ms
+    retries: 0
+    stations:
+      - {station: 1, name: Office, location: "Floor 2"}
+      - station: 30
+  - name: cellar-2
+    port: rtuovertcp://gateway.local:4001
+    interval: 500
+    stations: [{station: 7}]
+http:
+  listen: "[::1]:9100"
+mqtt:
+  host: broker.local
+  port: 8883
+  client_id: monitor-a
+  topic_prefix: site/tlx3097
+  discovery: no
+  discovery_prefix: ha
+  credentials_file: mqtt.credentials
+  ca_file: /etc/ssl/ca.pem
+  keepalive: 30
+  qos: 0
+)";
+    const ConfigLoad load = parseConfig(yaml, "/etc/tlx3097");
+    QVERIFY2(load.config, qPrintable(load.errors.value(0).message));
+    const MonitorConfig& c = *load.config;
+    QCOMPARE(c.lines.size(), 2);
+    const LineConfig& hall = c.lines[0];
+    QCOMPARE(hall.name, "hall");
+    QCOMPARE(hall.endpoint, "/dev/ttyUSB0");
+    QCOMPARE(hall.baud, 19200);
+    QCOMPARE(hall.interval, std::chrono::milliseconds(2000));
+    QCOMPARE(hall.timeout, std::chrono::milliseconds(150));
+    QCOMPARE(hall.retries, 0);
+    QCOMPARE(hall.stations.size(), 2);
+    QCOMPARE(hall.stations[0].station, 1);
+    QCOMPARE(hall.stations[0].name, "Office");
+    QCOMPARE(hall.stations[0].location, "Floor 2");
+    QCOMPARE(hall.stations[1].station, 30);
+    QVERIFY(hall.stations[1].name.isEmpty());
+    QCOMPARE(c.lines[1].endpoint, "rtuovertcp://gateway.local:4001");
+    QCOMPARE(c.lines[1].interval, std::chrono::milliseconds(500));
+    QCOMPARE(c.http.address, "::1");
+    QCOMPARE(c.http.port, 9100);
+    QVERIFY(c.mqtt.enabled);
+    QCOMPARE(c.mqtt.host, "broker.local");
+    QCOMPARE(c.mqtt.port, 8883);
+    QCOMPARE(c.mqtt.clientId, "monitor-a");
+    QCOMPARE(c.mqtt.topicPrefix, "site/tlx3097");
+    QVERIFY(!c.mqtt.discovery);
+    QCOMPARE(c.mqtt.discoveryPrefix, "ha");
+    QCOMPARE(c.mqtt.credentialsFile, "/etc/tlx3097/mqtt.credentials");
+    QCOMPARE(c.mqtt.caFile, "/etc/ssl/ca.pem");
+    QCOMPARE(c.mqtt.keepAliveSeconds, 30);
+    QCOMPARE(c.mqtt.qos, 0);
+}
+
+void TestConfigFile::defaultsWhereTheFileIsSilent() {
+    const ConfigLoad load =
+        parseConfig("lines:\n- {name: a, port: COM1, stations: [{station: 1}]}\n", "/tmp");
+    QVERIFY(load.config);
+    const LineConfig& line = load.config->lines[0];
+    QCOMPARE(line.baud, 9600);
+    QCOMPARE(line.interval, std::chrono::milliseconds(1000));
+    QVERIFY(!line.timeout);
+    QCOMPARE(line.retries, 1);
+    QCOMPARE(load.config->http.address, "127.0.0.1");
+    QCOMPARE(load.config->http.port, 9797);
+    QVERIFY(!load.config->mqtt.enabled);
+
+    const ConfigLoad bare =
+        parseConfig("lines:\n- {name: a, port: COM1, stations: [{station: 1}]}\nmqtt:\n", "/tmp");
+    QVERIFY(bare.config && bare.config->mqtt.enabled);
+    QCOMPARE(bare.config->mqtt.host, "127.0.0.1");
+}
+
+void TestConfigFile::shippedExampleReads() {
+    const ConfigLoad load = loadConfigFile(TLX_EXAMPLE_CONFIG);
+    QVERIFY2(
+        load.config,
+        qPrintable(load.errors.isEmpty() ? QString() : configErrorText("example", load.errors[0])));
+    QVERIFY(!load.config->lines.isEmpty());
+    QCOMPARE(load.config->http.address, "127.0.0.1");
+}
+
+void TestConfigFile::refusesFaultyFiles_data() {
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray head = "lines:\n  - name: a\n    port: /dev/ttyUSB0\n";
+    QTest::newRow("not YAML") << QByteArray("lines: [a, b\n") << 2 << 1 << "";
+    QTest::newRow("empty file") << QByteArray("") << 1 << 1 << "empty";
+    QTest::newRow("not a mapping") << QByteArray("- a\n") << 1 << 1 << "must be a mapping";
+    QTest::newRow("unknown top key")
+        << QByteArray("lines: [{name: a, port: COM1, stations: [{station: 1}]}]\nhttps: {}\n") << 2
+        << 1 << "unknown key \"https\"";
+    QTest::newRow("no lines") << QByteArray("http: {listen: \"127.0.0.1:1\"}\n") << 1 << 1
+                              << "needs the key lines";
+    QTest::newRow("lines not a list") << QByteArray("lines: 5\n") << 1 << 8 << "must be a list";
+    QTest::newRow("unknown line key") << head + "    speed: 9600\n    stations: [{station: 1}]\n"
+                                      << 4 << 5 << "unknown key \"speed\"";
+    QTest::newRow("baud not a number") << head + "    baud: fast\n    stations: [{station: 1}]\n"
+                                       << 4 << 11 << "baud must be one of";
+    QTest::newRow("baud the sensor lacks")
+        << head + "    baud: 115200\n    stations: [{station: 1}]\n"
+        << 4 << 11 << "4800, 9600, 14400, 19200";
+    QTest::newRow("interval without a known unit")
+        << head + "    interval: 1 week\n    stations: [{station: 1}]\n"
+        << 4 << 15 << "interval must be a duration";
+    QTest::newRow("interval too short")
+        << head + "    interval: 10ms\n    stations: [{station: 1}]\n"
+        << 4 << 15 << "from 100 ms";
+    QTest::newRow("retries a list") << head + "    retries: [1]\n    stations: [{station: 1}]\n"
+                                    << 4 << 14 << "retries must be a whole number";
+    QTest::newRow("name a list") << QByteArray("lines:\n  - name: [a]\n    port: COM1\n"
+                                               "    stations: [{station: 1}]\n")
+                                 << 2 << 11 << "name must be a text";
+    QTest::newRow("name with a blank")
+        << QByteArray("lines:\n  - name: a b\n    port: COM1\n    stations: [{station: 1}]\n") << 2
+        << 11 << "letters, digits";
+    QTest::newRow("line without stations") << head << 2 << 5 << "needs the key stations";
+    QTest::newRow("stations empty") << head + "    stations: []\n"
+                                    << 4 << 15 << "one station or more";
+    QTest::newRow("station out of range") << head + "    stations: [{station: 248}]\n"
+                                          << 4 << 26 << "from 1 to 247";
+    QTest::newRow("station zero") << head + "    stations:\n      - station: 0\n"
+                                  << 5 << 18 << "from 1 to 247";
+    QTest::newRow("station twice on a line")
+        << head + "    stations:\n      - station: 3\n      - station: 3\n"
+        << 6 << 18 << "station 3 is on this line twice";
+    QTest::newRow("station without its number") << head + "    stations:\n      - name: Office\n"
+                                                << 5 << 9 << "needs the key station";
+    QTest::newRow("unknown station key") << head + "    stations:\n      - {station: 1, room: 4}\n"
+                                         << 5 << 22 << "unknown key \"room\"";
+    QTest::newRow("key given twice") << head + "    port: COM2\n    stations: [{station: 1}]\n"
+                                     << 4 << 5 << "port is given twice";
+    QTest::newRow("endpoint scheme unknown")
+        << QByteArray(
+               "lines:\n  - name: a\n    port: udp://host:502\n    stations: [{station: 1}]\n")
+        << 3 << 11 << "only rtuovertcp:// and tcp://";
+    QTest::newRow("endpoint without port")
+        << QByteArray(
+               "lines:\n  - name: a\n    port: rtuovertcp://host\n    stations: [{station: 1}]\n")
+        << 3 << 11 << "needs a port";
+    QTest::newRow("endpoint port too high")
+        << QByteArray(
+               "lines:\n  - name: a\n    port: tcp://host:70000\n    stations: [{station: 1}]\n")
+        << 3 << 11 << "1 to 65535";
+    QTest::newRow("endpoint COM17")
+        << QByteArray("lines:\n  - name: a\n    port: COM17\n    stations: [{station: 1}]\n") << 3
+        << 11 << "COM1 to COM16";
+    QTest::newRow("two lines on one port")
+        << QByteArray("lines:\n  - {name: a, port: COM1, stations: [{station: 1}]}\n"
+                      "  - {name: b, port: COM1, stations: [{station: 2}]}\n")
+        << 3 << 21 << "polled by another line";
+    QTest::newRow("line name twice")
+        << QByteArray("lines:\n  - {name: a, port: COM1, stations: [{station: 1}]}\n"
+                      "  - {name: a, port: COM2, stations: [{station: 2}]}\n")
+        << 3 << 12 << "used twice";
+    const QByteArray good = "lines:\n  - {name: a, port: COM1, stations: [{station: 1}]}\n";
+    QTest::newRow("listen without port") << good + "http:\n  listen: 127.0.0.1\n"
+                                         << 4 << 11 << "listen must be an address and a port";
+    QTest::newRow("listen on a name") << good + "http:\n  listen: example.org:80\n"
+                                      << 4 << 11 << "listen must be";
+    QTest::newRow("mqtt port a word") << good + "mqtt:\n  port: mqtt\n"
+                                      << 4 << 9 << "port must be a whole number from 1 to 65535";
+    QTest::newRow("mqtt discovery not a flag") << good + "mqtt:\n  discovery: sometimes\n"
+                                               << 4 << 14 << "true or false";
+    QTest::newRow("mqtt qos 3") << good + "mqtt:\n  qos: 3\n" << 4 << 8 << "from 0 to 2";
+    QTest::newRow("mqtt prefix with wildcard") << good + "mqtt:\n  topic_prefix: a/#\n"
+                                               << 4 << 17 << "without + or #";
+    QTest::newRow("mqtt client id with a blank") << good + "mqtt:\n  client_id: my monitor\n"
+                                                 << 4 << 14 << "letters, digits, _ or -";
+    QTest::newRow("mqtt unknown key") << good + "mqtt:\n  password: x\n"
+                                      << 4 << 3 << "unknown key \"password\"";
+}
+
+void TestConfigFile::refusesFaultyFiles() {
+    QFETCH(QByteArray, yaml);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, message);
+
+    const ConfigLoad load = parseConfig(yaml, "/tmp");
+    QVERIFY(!load.config);
+    QVERIFY(!load.errors.isEmpty());
+    const ConfigError& first = load.errors.first();
+    QVERIFY2(first.message.contains(message), qPrintable(first.message));
+    QCOMPARE(QStringLiteral("%1:%2").arg(first.line).arg(first.column),
+             QStringLiteral("%1:%2").arg(line).arg(column));
+}
+
+void TestConfigFile::reportsEveryFault() {
+    const ConfigLoad load = parseConfig("lines:\n"
+                                        "  - name: a\n"
+                                        "    port: COM1\n"
+                                        "    baud: 1\n"
+                                        "    stations: [{station: 300}, {station: x}]\n"
+                                        "colour: red\n",
+                                        "/tmp");
+    QVERIFY(!load.config);
+    QStringList places;
+    for (const ConfigError& error : load.errors)
+        places << QStringLiteral("%1:%2").arg(error.line).arg(error.column);
+    QCOMPARE(places, QStringList({"4:11", "5:26", "5:42", "6:1"}));
+    QCOMPARE(configErrorText("monitor.yaml", load.errors[3]),
+             "monitor.yaml:6:1: unknown key \"colour\" in the configuration; known keys: lines, "
+             "http, mqtt");
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "test_config_file.moc"
