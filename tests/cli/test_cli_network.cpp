@@ -1,7 +1,10 @@
 #include "support/cli_process.h"
 #include "support/net_sim.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -145,31 +148,61 @@ private slots:
         QCOMPARE(run.err.count('\n'), 1);
     }
 
-    // The gateway goes away during a log and comes back on the same port: a disconnected row,
-    // then readings again.
+    // The gateway goes away during a log, then for a while takes no new connection (each
+    // attempt waits out the connect time-out), then comes back on the same port. As on a serial
+    // line, every round of the outage has one disconnected row per station; one message says
+    // the connection dropped, one that it is made again.
     void logGoesOnAfterTheConnectionDrops() {
         QTemporaryDir dir;
         const QString csv = dir.filePath("room.csv");
+        const QStringList sensors = Readings + QStringList{"--stations", "1,2"};
         NetSim sim;
-        QVERIFY(sim.start(Readings));
+        QVERIFY(sim.start(sensors));
         const quint16 port = sim.tcpPort();
         QProcess cli;
-        startCli(cli, {"log", "--port", sim.tcpUrl(), "--interval", "100", "--output", csv});
+        startCli(cli, {"log", "--port", sim.tcpUrl(), "--address", "1,2", "--interval", "100",
+                       "--output", csv});
         const auto rows = [&](const QString& status) {
             return fileLines(csv).filter(',' + status).size();
         };
-        QVERIFY(waitFor([&] { return rows("ok") >= 3; }, 10000));
+        QVERIFY(waitFor([&] { return rows("ok") >= 4; }, 10000));
         sim.vanish();
-        QVERIFY(waitFor([&] { return rows("disconnected") >= 1; }, 10000));
+        {
+            // A full accept queue: the connections asked for are never made.
+            QTcpServer unresponsive;
+            unresponsive.setListenBacklogSize(0);
+            QVERIFY(unresponsive.listen(QHostAddress::LocalHost, port));
+            unresponsive.pauseAccepting();
+            QTcpSocket queued;
+            queued.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(queued.waitForConnected(3000));
+            QVERIFY(waitFor([&] { return rows("disconnected") >= 2; }, 10000));
+            QTest::qWait(3500);
+        }
         const int before = rows("ok");
-        QVERIFY(sim.start(Readings, port));
-        QVERIFY(waitFor([&] { return rows("ok") >= before + 3; }, 10000));
+        QVERIFY(sim.start(sensors, port));
+        QVERIFY(waitFor([&] { return rows("ok") >= before + 4; }, 15000));
         ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         const CliRun run = finishedCli(cli, 10000);
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.err.contains("dropped; trying to connect again"), qPrintable(run.err));
-        QCOMPARE(rows("disconnected"), 1);
+        QCOMPARE(run.err.count("dropped; trying to connect again every second"), 1);
+        QCOMPARE(run.err.count("is made again; polling goes on"), 1);
         QCOMPARE(rows("timeout") + rows("crc") + rows("badreply"), 0);
+
+        // Rows come in rounds of station 1 then 2, and the outage has a station's row about
+        // every interval (100 ms), not one per attempt to connect (1 s).
+        const QStringList lines = fileLines(csv).mid(1);
+        QVERIFY(lines.size() % 2 == 0);
+        QList<QDateTime> lost;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].section(',', 1, 1).toInt(), 1 + i % 2);
+            if (i % 2 == 0 && lines[i].endsWith(",disconnected"))
+                lost.append(QDateTime::fromString(lines[i].section(',', 0, 0), Qt::ISODateWithMs));
+        }
+        QVERIFY(lost.size() >= 20);
+        const qint64 outageMs = lost.first().msecsTo(lost.last());
+        QVERIFY2(lost.size() >= outageMs / 200,
+                 qPrintable(QStringLiteral("%1 rows in %2 ms").arg(lost.size()).arg(outageMs)));
     }
 
     // A gateway that closes idle connections after each request: log reconnects silently.
