@@ -29,6 +29,7 @@ QString MonitorSession::start() {
                              ? QStringLiteral("[%1]").arg(config_.http.address)
                              : config_.http.address;
     logLine(QStringLiteral("metrics on http://%1:%2/metrics").arg(host).arg(http_.port()));
+    logLine(QStringLiteral("page on http://%1:%2/").arg(host).arg(http_.port()));
     if (config_.mqtt.enabled) {
         mqtt_ = std::make_unique<mqtt::MqttBridge>(config_.mqtt, board_);
         if (const QString why = mqtt_->start(); !why.isEmpty())

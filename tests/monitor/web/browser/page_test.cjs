@@ -1,34 +1,31 @@
 "use strict";
 // The monitor's page in Debian's chromium (headless, driven by playwright-core; no browser
-// download): the stations appear with their readings, the chart has points, a silenced station
-// turns silent and leaves a gap, markup in a name stays text, and the texts follow the
-// browser's language.
-//   node page_test.cjs --server PROGRAM [--screenshot FILE]
-// PROGRAM serves the page on a free loopback port and prints "port N"; it takes "silent S" and
-// "answer S" on standard input (tests/monitor/web/page_test_server.cpp).
-const { chromium } = require("playwright-core");
-const { spawn } = require("node:child_process");
+// download), against tlx3097-monitor polling two simulated lines: the stations appear with the
+// simulated values, the chart has points, a station made silent turns silent and leaves a gap,
+// markup in a name stays text, and the texts follow the browser's language.
+//   node page_test.cjs --monitor PROGRAM --sim PROGRAM
 const assert = require("node:assert/strict");
-const readline = require("node:readline");
+const { parseOptions, withFixture } = require("./monitor_fixture.cjs");
 
-const options = { server: null, screenshot: null };
-for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
-assert.ok(options.server, "--server PROGRAM is needed");
+const options = parseOptions(process.argv, { monitor: null, sim: null });
+assert.ok(options.monitor && options.sim, "--monitor PROGRAM and --sim PROGRAM are needed");
 
 const MARKUP_NAME = '<img src=x onerror="window.injected=1">';
 const WAIT = { timeout: 15000 };
-const children = [];
 
-function startServer(program) {
-  const child = spawn(program, [], { stdio: ["pipe", "pipe", "inherit"] });
-  children.push(child);
-  return new Promise((resolve, reject) => {
-    child.on("exit", (code) => reject(new Error(`${program} ended with ${code}`)));
-    readline.createInterface({ input: child.stdout }).on("line", (line) => {
-      const match = /^port (\d+)$/.exec(line);
-      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, say: (text) => child.stdin.write(text + "\n") });
-    });
-  });
+// Line "hall": stations 1 and 2 (each SIGUSR2 to its simulator silences 2 or lets it answer
+// again); line "lab": station 3.
+async function startMonitor(fixture) {
+  const { url, sims } = await fixture.startMonitor([
+    { name: "hall", interval: "500ms",
+      simArgs: ["--stations", "1,2", "--temperature", "21.5", "--humidity", "40", "--mute-on-usr2", "2"],
+      stations: [{ station: 1, name: "Entrance", location: "Floor 1" },
+        { station: 2, name: MARKUP_NAME, location: "<b>Store</b>" }] },
+    { name: "lab", interval: "500ms",
+      simArgs: ["--stations", "3", "--temperature", "18.25", "--humidity", "55.5"],
+      stations: [{ station: 3, name: "Chamber", location: "Lab" }] },
+  ]);
+  return { url, toggleStation2: () => sims.hall.kill("SIGUSR2") };
 }
 
 async function openPage(browser, locale, url) {
@@ -47,7 +44,6 @@ async function openPage(browser, locale, url) {
 
 const rowText = (page, index) => page.$$eval("#lines tbody tr", (rows, i) =>
   [...rows[i].cells].map((cell) => cell.textContent), index);
-const chartColumn = (page, column) => page.evaluate((c) => window.tlx3097Page.chart.data[c], column);
 
 async function english(browser, server) {
   const { page, problems } = await openPage(browser, "en-US", server.url);
@@ -55,12 +51,10 @@ async function english(browser, server) {
   assert.deepEqual(await page.$$eval("#lines h2", (hs) => hs.map((h) => h.textContent)), ["Line hall", "Line lab"]);
   assert.ok((await page.textContent("#lines th:nth-child(4)")).startsWith("Temperature"));
 
-  // The made-up readings: 20 + station + up to 0.19 °C, 40 + station %RH.
-  const entrance = await rowText(page, 0);
-  assert.deepEqual(entrance.slice(0, 3), ["1", "Entrance", "Floor 1"]);
-  assert.match(entrance[3], /^21\.[01]\d$/);
-  assert.equal(entrance[4], "41.00");
-  assert.equal(entrance[5], "answering");
+  // The simulated sensors' readings.
+  await page.waitForFunction(() => document.querySelectorAll("#lines tr.state-answering").length === 3, null, WAIT);
+  assert.deepEqual((await rowText(page, 0)).slice(0, 6), ["1", "Entrance", "Floor 1", "21.50", "40.00", "answering"]);
+  assert.deepEqual((await rowText(page, 2)).slice(0, 6), ["3", "Chamber", "Lab", "18.25", "55.50", "answering"]);
 
   const store = await rowText(page, 1);
   assert.equal(store[1], MARKUP_NAME);
@@ -92,13 +86,13 @@ async function english(browser, server) {
   // Station 2 stops answering: silent within a few polls, a gap in its chart, then readings again.
   await page.click("#lines tbody tr:nth-child(2)");
   await page.waitForFunction(() => window.tlx3097Page.chart.data[1].filter((v) => v !== null).length >= 2, null, WAIT);
-  server.say("silent 2");
+  server.toggleStation2(); // silent
   await page.waitForFunction(() => document.querySelectorAll("#lines tbody tr")[1].classList.contains("state-silent"), null, WAIT);
   const silent = await rowText(page, 1);
   assert.match(silent[5], /^silent since \d\d:\d\d:\d\d$/);
   assert.deepEqual(silent.slice(3, 5), ["—", "—"]);
-  assert.match(silent[6], /^\d\d:\d\d:\d\d \(22\.\d\d °C, 42\.00 %RH\)$/);
-  server.say("answer 2");
+  assert.match(silent[6], /^\d\d:\d\d:\d\d \(21\.50 °C, 40\.00 %RH\)$/);
+  server.toggleStation2(); // answering again
   await page.waitForFunction(() => {
     const t = window.tlx3097Page.chart.data[1];
     const gap = t.indexOf(null);
@@ -108,10 +102,6 @@ async function english(browser, server) {
   assert.match(csv, /^time,temperature,humidity,status\n/);
   assert.match(csv, /,,,silent\n/);
 
-  if (options.screenshot) {
-    await page.waitForTimeout(4000); // the readings after the gap
-    await page.screenshot({ path: options.screenshot, fullPage: true });
-  }
   assert.equal(await page.evaluate(() => window.injected), undefined);
   assert.deepEqual(problems, []);
   await page.context().close();
@@ -129,23 +119,10 @@ async function chinese(browser, server) {
   await page.context().close();
 }
 
-(async () => {
-  let browser;
-  try {
-    const server = await startServer(options.server);
-    browser = await chromium.launch({
-      executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-      args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-        "--disable-component-update", "--no-first-run", "--disable-dev-shm-usage"],
-    });
-    await english(browser, server);
-    await chinese(browser, server);
-    console.log("page test: all checks passed");
-  } catch (error) {
-    console.error(error);
-    process.exitCode = 1;
-  } finally {
-    if (browser) await browser.close();
-    for (const child of children) child.kill();
-  }
-})();
+withFixture(options, async (fixture) => {
+  const server = await startMonitor(fixture);
+  const browser = await fixture.launchBrowser();
+  await english(browser, server);
+  await chinese(browser, server);
+  console.log("page test: all checks passed");
+});
