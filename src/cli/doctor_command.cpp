@@ -70,8 +70,8 @@ private:
         if (!pass(QStringLiteral("permission"), !platform::accessDenied(path),
                   Cli::tr("this user may open it")))
             return {QStringLiteral("no-permission"),
-                    Cli::tr("This user may not open the port. Join the dialout group: sudo "
-                            "usermod -aG dialout $USER, then log in again."),
+                    Cli::tr("This user may not open the port.") + QLatin1Char(' ') +
+                        dialoutAdvice(),
                     PortError};
         // A bare line: the strict master would take the bytes the probe is to judge.
         line::Line port(line_.endpoint, lineSettings());

@@ -6,6 +6,7 @@
 #include "cli/port_holders.h"
 #include "line/mbap.h"
 #include "line/trace.h"
+#include "platform/port_inventory.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 
@@ -196,6 +197,11 @@ QString exceptionName(quint8 code) {
     }
 }
 
+QString dialoutAdvice() {
+    return Cli::tr("Join the dialout group: %1, then log in again.")
+        .arg(platform::portAccessCommand());
+}
+
 QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
                            const QString& detail) {
     const QString where = portText(port, path);
@@ -207,9 +213,7 @@ QString openFailureMessage(line::LineFailure failure, const QString& port, const
                        "tlx3097-cli ports")
             .arg(where);
     case line::LineFailure::NoPermission:
-        return Cli::tr("No permission to open %1. Join the dialout group: sudo usermod -aG "
-                       "dialout $USER, then log in again.")
-            .arg(where);
+        return Cli::tr("No permission to open %1.").arg(where) + QLatin1Char(' ') + dialoutAdvice();
     case line::LineFailure::Busy: {
         const QList<PortHolder> holders = portHolders(path);
         if (holders.isEmpty())

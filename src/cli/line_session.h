@@ -47,6 +47,9 @@ QString exceptionName(quint8 code);
 
 // The message for a port that would not open or a connection that was not made; detail is the
 // system's own words.
+// What a user who may not open a port does, in every command's messages.
+QString dialoutAdvice();
+
 QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
                            const QString& detail = {});
 

@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/line_session.h"
 #include "line/endpoint_file.h"
 #include "line/line.h"
 #include "platform/port_inventory.h"
@@ -45,8 +46,7 @@ QString accessText(line::LineFailure failure) {
 QString accessAdvice(line::LineFailure failure) {
     switch (failure) {
     case line::LineFailure::NoPermission:
-        return Cli::tr("no permission: join the dialout group (sudo usermod -aG dialout $USER, "
-                       "then log in again)");
+        return Cli::tr("no permission.") + QLatin1Char(' ') + dialoutAdvice();
     case line::LineFailure::Busy:
         return Cli::tr("in use by another program");
     case line::LineFailure::None:

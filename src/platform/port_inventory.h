@@ -33,6 +33,10 @@ struct PortHolder {
     QString name; // the program's name as the system keeps it
 };
 
+// The command that lets this user open serial devices once the user logs in again: joining the
+// dialout group.
+QString portAccessCommand();
+
 // Other processes that have the device open under whatever name (a link, /dev/serial/by-id,
 // the device itself), as far as this user may see: the device is compared by its identity,
 // not its path. Empty where the system does not tell.

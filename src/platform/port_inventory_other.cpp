@@ -36,6 +36,11 @@ QList<PortHolder> portHolders(const QString&) {
     return {};
 }
 
+// Where ports are not guarded by a group, accessDenied() never holds and this is not shown.
+QString portAccessCommand() {
+    return {};
+}
+
 // The system opens a serial port for one process at a time already.
 bool holdExclusively(qintptr) {
     return true;

@@ -57,6 +57,10 @@ bool accessDenied(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
+QString portAccessCommand() {
+    return QStringLiteral("sudo usermod -aG dialout $USER");
+}
+
 QList<PortHolder> portHolders(const QString& devicePath) {
     QList<PortHolder> holders;
     struct stat device {};

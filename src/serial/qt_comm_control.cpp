@@ -1,6 +1,7 @@
 #include "serial/qt_comm_control.h"
 
 #include "line/endpoint_file.h"
+#include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
 #include <QMetaObject>
@@ -232,9 +233,9 @@ QString QtCommControl::describeOpenFailure() const {
     case line::LineFailure::Missing:
         return QStringLiteral("没有找到串口设备 %1").arg(lineName_);
     case line::LineFailure::NoPermission:
-        return QStringLiteral("没有权限打开串口设备 %1。请把当前用户加入 dialout 组"
-                              "（sudo usermod -aG dialout $USER），然后重新登录。")
-            .arg(lineName_);
+        return QStringLiteral(
+                   "没有权限打开串口设备 %1。请把当前用户加入 dialout 组（%2），然后重新登录。")
+            .arg(lineName_, platform::portAccessCommand());
     case line::LineFailure::Busy:
         return QStringLiteral("串口设备 %1 正被其他程序占用").arg(lineName_);
     case line::LineFailure::UnknownHost:

@@ -116,8 +116,8 @@
         <translation>串口 %1 不存在。请插上适配器，或用 tlx3097-cli ports 列出串口。</translation>
     </message>
     <message>
-        <source>No permission to open %1. Join the dialout group: sudo usermod -aG dialout $USER, then log in again.</source>
-        <translation>没有权限打开 %1。请加入 dialout 组：sudo usermod -aG dialout $USER，然后重新登录。</translation>
+        <source>No permission to open %1.</source>
+        <translation>没有权限打开 %1。</translation>
     </message>
     <message>
         <source>Port %1 is in use by another program. Close that program (the window tool, a terminal) and try again.</source>
@@ -232,8 +232,8 @@
         <translation>未知参数 %1：请使用 temperature-offset、humidity-offset、light-offset 或 light-scaling。</translation>
     </message>
     <message>
-        <source>no permission: join the dialout group (sudo usermod -aG dialout $USER, then log in again)</source>
-        <translation>没有权限：请加入 dialout 组（sudo usermod -aG dialout $USER，然后重新登录）</translation>
+        <source>no permission.</source>
+        <translation>没有权限。</translation>
     </message>
     <message>
         <source>in use by another program</source>
@@ -416,8 +416,12 @@
         <translation>当前用户可以打开它</translation>
     </message>
     <message>
-        <source>This user may not open the port. Join the dialout group: sudo usermod -aG dialout $USER, then log in again.</source>
-        <translation>当前用户无权打开该串口。请加入 dialout 组：sudo usermod -aG dialout $USER，然后重新登录。</translation>
+        <source>This user may not open the port.</source>
+        <translation>当前用户无权打开该串口。</translation>
+    </message>
+    <message>
+        <source>Join the dialout group: %1, then log in again.</source>
+        <translation>请加入 dialout 组：%1，然后重新登录。</translation>
     </message>
     <message>
         <source>no other program holds it</source>
