@@ -4,7 +4,6 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/no_arguments.h"
 
 #include <QJsonObject>
 
@@ -23,14 +22,12 @@ QJsonObject quantity(double reference, double before, double after, double offse
 } // namespace
 
 int runCalibrate(const CommandContext& context) {
-    if (!takesNoArguments(context, QStringLiteral("calibrate")))
-        return UsageError;
-    QString error;
-    const auto plan = readCalibrationPlan(context.parser, error);
-    if (!plan) {
-        printMessage(error);
+    const Checked<CalibrationPlan> checked = readCalibrationPlan(context.parser);
+    if (!checked.value) {
+        printMessage(checked.refusal);
         return UsageError;
     }
+    const auto& plan = checked.value;
     if (!plan->wanted()) {
         printMessage(Cli::tr("Give a reference: --temperature REF, --humidity REF or both."));
         return UsageError;

@@ -34,20 +34,15 @@ const QString Interval = QStringLiteral("interval");
 const QString Limit = QStringLiteral("time-limit");
 const QString Force = QStringLiteral("force");
 
-// A number of the option in low to high; otherwise the error says why, after the option's
+// A number of the option in low to high; otherwise the refusal says why, after the option's
 // own message.
-std::optional<double> number(const QString& text, double low, double high, const QString& message,
-                             QString& error) {
+Checked<double> number(const QString& text, double low, double high, const QString& message) {
     const auto value = decimalArgument(text);
-    if (!value) {
-        error = message + QLatin1Char(' ') + decimalProblem(text);
-        return std::nullopt;
-    }
-    if (*value < low || *value > high) {
-        error = message;
-        return std::nullopt;
-    }
-    return value;
+    if (!value)
+        return {std::nullopt, message + QLatin1Char(' ') + decimalProblem(text)};
+    if (*value < low || *value > high)
+        return {std::nullopt, message};
+    return {value, {}};
 }
 
 // Waits ms, or less when a stop is asked for.
@@ -245,22 +240,23 @@ void addCalibrationOptions(QCommandLineParser& parser) {
     });
 }
 
-std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser,
-                                                   QString& error) {
+Checked<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser) {
     CalibrationPlan plan;
     if (parser.isSet(Temperature)) {
-        plan.temperature =
+        const Checked<double> temperature =
             number(parser.value(Temperature), -327.68, 327.67,
-                   Cli::tr("--temperature must be a number of °C, such as 23.5."), error);
-        if (!plan.temperature)
-            return std::nullopt;
+                   Cli::tr("--temperature must be a number of °C, such as 23.5."));
+        if (!temperature.value)
+            return {std::nullopt, temperature.refusal};
+        plan.temperature = temperature.value;
     }
     if (parser.isSet(Humidity)) {
-        plan.humidity =
+        const Checked<double> humidity =
             number(parser.value(Humidity), 0, 100,
-                   Cli::tr("--humidity must be a number of %RH from 0 to 100, such as 45."), error);
-        if (!plan.humidity)
-            return std::nullopt;
+                   Cli::tr("--humidity must be a number of %RH from 0 to 100, such as 45."));
+        if (!humidity.value)
+            return {std::nullopt, humidity.refusal};
+        plan.humidity = humidity.value;
     }
     // Each whole-number setting: its option, its range and the message for a bad value.
     const struct {
@@ -282,22 +278,20 @@ std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& par
         if (!parser.isSet(whole.name))
             continue;
         const auto value = wholeNumber(parser.value(whole.name), whole.low, whole.high);
-        if (!value) {
-            error = whole.message;
-            return std::nullopt;
-        }
+        if (!value)
+            return {std::nullopt, whole.message};
         whole.value = *value;
     }
     if (parser.isSet(Tolerance)) {
-        const auto tolerance =
+        const Checked<double> tolerance =
             number(parser.value(Tolerance), 0, 10,
-                   Cli::tr("--tolerance must be a number from 0 to 10, such as 0.1."), error);
-        if (!tolerance)
-            return std::nullopt;
-        plan.tolerance = *tolerance;
+                   Cli::tr("--tolerance must be a number from 0 to 10, such as 0.1."));
+        if (!tolerance.value)
+            return {std::nullopt, tolerance.refusal};
+        plan.tolerance = *tolerance.value;
     }
     plan.force = parser.isSet(Force);
-    return plan;
+    return {plan, {}};
 }
 
 CalibrationResult calibrate(LineSession& session, int station, const CalibrationPlan& plan) {

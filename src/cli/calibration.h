@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/line_session.h"
+#include "cli/option_check.h"
 #include "sensor/values.h"
 
 #include <QCommandLineParser>
@@ -26,9 +27,8 @@ struct CalibrationPlan {
 
 void addCalibrationOptions(QCommandLineParser& parser);
 
-// The plan from the options; on a bad value, the message says why.
-std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser,
-                                                   QString& error);
+// The plan from the options, or why a value is refused.
+Checked<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser);
 
 // What the sensor gave on the way: a step not reached leaves its value empty.
 struct CalibrationResult {

@@ -24,6 +24,7 @@ struct Command {
     bool manyStations = false;
     void (*addOptions)(QCommandLineParser&) = nullptr;
     int (*run)(const CommandContext&) = nullptr;
+    bool takesArguments = false; // positional ones after the command's name
 };
 
 QList<Command> commands();

@@ -22,12 +22,12 @@ QList<Command> commands() {
          Cli::tr("Read the four calibration parameters, or write one and read it back. NAME is "
                  "temperature-offset, humidity-offset, light-offset or light-scaling. Put -- "
                  "before a negative VALUE if it is not the last argument."),
-         true, false, nullptr, runParams},
+         true, false, nullptr, runParams, true},
         {QStringLiteral("address"), QStringLiteral("address [set NEW --from OLD]"),
          Cli::tr("Read the sensor's address (this works only with one sensor on the line), or "
                  "give the sensor at OLD the address NEW (1 to 35) and check that it answers "
                  "there."),
-         true, false, addAddressOptions, runAddress},
+         true, false, addAddressOptions, runAddress, true},
         {QStringLiteral("scan"), QStringLiteral("scan [--range 1-35]"),
          Cli::tr("Find the sensors on the line: at each baud rate (4800, 9600, 14400, 19200, or "
                  "--baud), the address read, then a read at each station of --range. One try "

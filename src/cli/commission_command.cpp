@@ -6,7 +6,6 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/no_arguments.h"
 #include "cli/station_list.h"
 #include "platform/console.h"
 #include "platform/signal_watch.h"
@@ -276,8 +275,6 @@ void addCommissionOptions(QCommandLineParser& parser) {
 }
 
 int runCommission(const CommandContext& context) {
-    if (!takesNoArguments(context, QStringLiteral("commission")))
-        return UsageError;
     if (!context.parser.isSet(Addresses) || !context.parser.isSet(Record)) {
         printMessage(Cli::tr("Give the plan and the record: --addresses 2-20 --record FILE.csv"));
         return UsageError;
@@ -291,10 +288,9 @@ int runCommission(const CommandContext& context) {
         printMessage(Cli::tr("--addresses must be addresses from 1 to 35, such as 2-20."));
         return UsageError;
     }
-    QString error;
-    const auto calibration = readCalibrationPlan(context.parser, error);
-    if (!calibration) {
-        printMessage(error);
+    const Checked<CalibrationPlan> calibration = readCalibrationPlan(context.parser);
+    if (!calibration.value) {
+        printMessage(calibration.refusal);
         return UsageError;
     }
     RecordFile record;
@@ -303,7 +299,7 @@ int runCommission(const CommandContext& context) {
         return OutputError;
     }
     LineSession session(context.line);
-    Commissioning batch(session, record, *plan, *calibration);
+    Commissioning batch(session, record, *plan, *calibration.value);
     if (!batch.planLeft()) {
         printMessage(usedUp());
         return UsageError;

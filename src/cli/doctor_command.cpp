@@ -5,7 +5,6 @@
 #include "cli/exit_codes.h"
 #include "cli/line_probe.h"
 #include "cli/line_session.h"
-#include "cli/no_arguments.h"
 #include "cli/port_holders.h"
 #include "line/mbap.h"
 #include "modbus/line_timing.h"
@@ -383,8 +382,6 @@ private:
 } // namespace
 
 int runDoctor(const CommandContext& context) {
-    if (!takesNoArguments(context, QStringLiteral("doctor")))
-        return UsageError;
     Doctor doctor(context.line);
     const Conclusion conclusion = doctor.run();
     if (context.line.json) {

@@ -91,8 +91,8 @@ void addLineOptions(QCommandLineParser& parser) {
     });
 }
 
-LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
-                                  bool manyStations) {
+Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
+                                     bool manyStations) {
     LineOptions o;
     const auto saved = readCommFile(commFilePath(settingsDir));
     if (saved && saved->CommRate > 0)

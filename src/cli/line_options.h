@@ -2,6 +2,8 @@
 
 #include "line/endpoint.h"
 
+#include "cli/option_check.h"
+
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
@@ -29,15 +31,10 @@ struct LineOptions {
 
 void addLineOptions(QCommandLineParser& parser);
 
-struct LineOptionsResult {
-    std::optional<LineOptions> options;
-    QString error; // why the options were refused
-};
-
 // Reads the options; defaults for port and baud rate come from comm.set in settingsDir.
 // A station list is accepted only when manyStations is true.
-LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
-                                  bool manyStations);
+Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
+                                     bool manyStations);
 
 // A whole number from the text, when it lies in low to high.
 std::optional<int> wholeNumber(const QString& text, int low, int high);

@@ -40,38 +40,33 @@ std::optional<qint64> durationMs(const QString& text) {
     return seconds * 1000;
 }
 
-std::optional<LogPlan> readPlan(const QCommandLineParser& parser) {
+Checked<LogPlan> readPlan(const QCommandLineParser& parser) {
     LogPlan plan;
     if (parser.isSet(QStringLiteral("interval"))) {
         const auto ms = wholeNumber(parser.value(QStringLiteral("interval")), ShortestIntervalMs,
                                     LongestIntervalMs);
-        if (!ms) {
-            printMessage(Cli::tr("--interval must be a whole number of ms from %1 to %2.")
-                             .arg(ShortestIntervalMs)
-                             .arg(LongestIntervalMs));
-            return std::nullopt;
-        }
+        if (!ms)
+            return {std::nullopt, Cli::tr("--interval must be a whole number of ms from %1 to %2.")
+                                      .arg(ShortestIntervalMs)
+                                      .arg(LongestIntervalMs)};
         plan.intervalMs = *ms;
     }
     if (parser.isSet(QStringLiteral("count"))) {
         const auto count = wholeNumber(parser.value(QStringLiteral("count")), 1, 999999999);
-        if (!count) {
-            printMessage(Cli::tr("--count must be a whole number of polls, 1 or more."));
-            return std::nullopt;
-        }
+        if (!count)
+            return {std::nullopt, Cli::tr("--count must be a whole number of polls, 1 or more.")};
         plan.count = *count;
     }
     if (parser.isSet(QStringLiteral("duration"))) {
         const auto ms = durationMs(parser.value(QStringLiteral("duration")));
-        if (!ms) {
-            printMessage(Cli::tr("--duration must be a time such as 90, 90s, 15m or 2h (up to "
-                                 "24 days)."));
-            return std::nullopt;
-        }
+        if (!ms)
+            return {std::nullopt,
+                    Cli::tr("--duration must be a time such as 90, 90s, 15m or 2h (up to "
+                            "24 days).")};
         plan.durationMs = *ms;
     }
     plan.output = parser.value(QStringLiteral("output"));
-    return plan;
+    return {plan, {}};
 }
 
 } // namespace
@@ -92,27 +87,26 @@ void addLogOptions(QCommandLineParser& parser) {
 }
 
 int runLog(const CommandContext& context) {
-    if (!context.arguments.isEmpty()) {
-        printMessage(Cli::tr("log takes no arguments: %1").arg(context.arguments.first()));
-        return UsageError;
-    }
     if (context.line.json) {
         printMessage(Cli::tr("log writes CSV; --json is for every other command."));
         return UsageError;
     }
-    const auto plan = readPlan(context.parser);
-    if (!plan)
+    const Checked<LogPlan> checked = readPlan(context.parser);
+    if (!checked.value) {
+        printMessage(checked.refusal);
         return UsageError;
+    }
+    const LogPlan& plan = *checked.value;
     LineSession session(context.line);
     if (!session.open())
         return PortError;
     // Nothing is sent before the file has shown that it can take the rows.
     CsvLog log;
-    if (!log.open(plan->output)) {
+    if (!log.open(plan.output)) {
         printMessage(log.failure());
         return OutputError;
     }
-    Poller poller(session, log, *plan);
+    Poller poller(session, log, plan);
     const int code = poller.run();
     if (platform::stopRequested())
         printMessage(

@@ -113,12 +113,18 @@ int runCommand(const Command& command, const QStringList& arguments, const QStri
     const bool json = takesJson && parser.isSet(QStringLiteral("json"));
     CommandContext context{parser, parser.positionalArguments().mid(1), settingsDir, {}};
     if (command.talksToSensor) {
-        const LineOptionsResult line = readLineOptions(parser, settingsDir, command.manyStations);
-        if (!line.options) {
-            printMessage(line.error);
+        const Checked<LineOptions> line =
+            readLineOptions(parser, settingsDir, command.manyStations);
+        if (!line.value) {
+            printMessage(line.refusal);
             return concluded(UsageError, json);
         }
-        context.line = *line.options;
+        context.line = *line.value;
+    }
+    if (!command.takesArguments && !context.arguments.isEmpty()) {
+        printMessage(
+            Cli::tr("%1 takes no arguments: %2").arg(command.name, context.arguments.first()));
+        return concluded(UsageError, json);
     }
     return concluded(command.run(context), json);
 }

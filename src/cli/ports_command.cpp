@@ -108,10 +108,6 @@ std::map<QString, Device> findDevices(const QString& settingsDir) {
 } // namespace
 
 int runPorts(const CommandContext& context) {
-    if (!context.arguments.isEmpty()) {
-        printMessage(Cli::tr("ports takes no arguments: %1").arg(context.arguments.first()));
-        return UsageError;
-    }
     const bool json = context.parser.isSet(QStringLiteral("json"));
     QJsonArray list;
     const auto devices = findDevices(context.settingsDir);

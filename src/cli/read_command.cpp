@@ -3,7 +3,6 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/no_arguments.h"
 #include "cli/reading_text.h"
 #include "sensor/operations.h"
 
@@ -12,8 +11,6 @@
 namespace tlx::cli {
 
 int runRead(const CommandContext& context) {
-    if (!takesNoArguments(context, QStringLiteral("read")))
-        return UsageError;
     LineSession session(context.line);
     if (!session.open())
         return PortError;

@@ -4,7 +4,6 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/no_arguments.h"
 #include "cli/progress_bar.h"
 #include "cli/reading_text.h"
 #include "cli/station_list.h"
@@ -179,8 +178,6 @@ void addScanOptions(QCommandLineParser& parser) {
 }
 
 int runScan(const CommandContext& context) {
-    if (!takesNoArguments(context, QStringLiteral("scan")))
-        return UsageError;
     const auto stations =
         parseStationList(context.parser.isSet(Range) ? context.parser.value(Range) : DefaultRange);
     if (!stations) {

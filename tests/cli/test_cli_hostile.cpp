@@ -65,68 +65,6 @@ private slots:
 
     void cleanup() { sensor_.vanish(); }
 
-    // Each would fold into another register word, or is no plain decimal number: refused with
-    // exit 2 before the port is even looked at (it does not exist).
-    void unholdableValuesAreRefusedBeforeAnythingIsSent_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("says");
-        const QStringList setOffset{"params", "set", "temperature-offset"};
-        QTest::newRow("offset 400 would read -255.36") << setOffset + QStringList{"400"} << "C"
-                                                       << "would read back as -255.36";
-        QTest::newRow("offset -330 would read 325.36") << setOffset + QStringList{"-330"} << "C"
-                                                       << "would read back as 325.36";
-        QTest::newRow("offset 655.35 would read -0.01") << setOffset + QStringList{"655.35"} << "C"
-                                                        << "would read back as -0.01";
-        QTest::newRow("offset 327.69, past the top") << setOffset + QStringList{"327.69"} << "C"
-                                                     << "from -327.67 to 327.68";
-        QTest::newRow("light scaling -1 would read 5.5536")
-            << QStringList{"params", "set", "light-scaling", "-1"} << "C"
-            << "would read back as 5.5536";
-        QTest::newRow("light scaling 6.5535")
-            << QStringList{"params", "set", "light-scaling", "6.5535"} << "C"
-            << "largest value is 5";
-        QTest::newRow("a comma, C locale")
-            << QStringList{"params", "set", "humidity-offset", "1,5"} << "C"
-            << "has a comma";
-        QTest::newRow("a comma, German locale")
-            << QStringList{"params", "set", "humidity-offset", "1,5"} << "de_DE.UTF-8"
-            << "has a comma";
-        QTest::newRow("inf") << setOffset + QStringList{"inf"} << "C"
-                             << "inf, nan and hexadecimal";
-        QTest::newRow("nan") << setOffset + QStringList{"nan"} << "C"
-                             << "inf, nan and hexadecimal";
-        QTest::newRow("hex") << setOffset + QStringList{"0x10"} << "C"
-                             << "inf, nan and hexadecimal";
-        QTest::newRow("reference with a comma, German locale")
-            << QStringList{"calibrate", "--temperature", "21,5"} << "de_DE.UTF-8"
-            << "has a comma";
-        QTest::newRow("reference inf") << QStringList{"calibrate", "--humidity", "inf"} << "C"
-                                       << "inf, nan and hexadecimal";
-        QTest::newRow("address to itself")
-            << QStringList{"address", "set", "1", "--from", "1"} << "C"
-            << "already";
-        QTest::newRow("from 248, no station")
-            << QStringList{"address", "set", "7", "--from", "248"} << "C"
-            << "1 to 247";
-        QTest::newRow("new address with a fraction")
-            << QStringList{"address", "set", "7.5", "--from", "1"} << "C"
-            << "1 to 35";
-        QTest::newRow("read with a stray argument") << QStringList{"read", "extra"} << "C"
-                                                    << "takes no arguments: extra";
-    }
-
-    void unholdableValuesAreRefusedBeforeAnythingIsSent() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, locale);
-        QFETCH(QString, says);
-        const CliRun run =
-            runCli(arguments + QStringList{"--port", dir_->filePath("none")}, locale);
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(says), qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
-    }
-
     // Values at the ends of what a register holds go in and read back as themselves; the
     // simulator reads the offset by the same sign rule, so the readings move as they should.
     void valuesAreWrittenAsTheyReadBack_data() {

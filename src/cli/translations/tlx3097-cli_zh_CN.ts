@@ -164,10 +164,6 @@
         <translation>把数据行追加到 FILE（仅当文件为新文件或为空时写表头），而不是输出到屏幕。</translation>
     </message>
     <message>
-        <source>log takes no arguments: %1</source>
-        <translation>log 不接受参数：%1</translation>
-    </message>
-    <message>
         <source>Cannot open %1 for appending: %2.</source>
         <translation>无法以追加方式打开 %1：%2。</translation>
     </message>
@@ -246,10 +242,6 @@
     <message>
         <source>cannot be opened</source>
         <translation>无法打开</translation>
-    </message>
-    <message>
-        <source>ports takes no arguments: %1</source>
-        <translation>ports 不接受参数：%1</translation>
     </message>
     <message>
         <source>No serial device found. Plug in the USB adapter and try again.</source>
