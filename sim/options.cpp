@@ -123,6 +123,10 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                "the device) is answered with noise. Default: any rate.",
                "N"),
         {"echo", "Echo every request back at once, as an adapter without echo suppression."},
+        valued("write-ack",
+               "Apply every write but drop its acknowledgement, or corrupt one of its bytes: "
+               "drop or corrupt.",
+               "FAULT"),
         valued("mute-on-usr2",
                "Stations that each SIGUSR2 silences (they answer nothing at all) or lets answer "
                "again, e.g. 1,3.",
@@ -168,6 +172,13 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     o.forgetWrites = parser.isSet("forget-writes");
     o.forgetAddress = parser.isSet("forget-address");
     o.echo = parser.isSet("echo");
+    const QString writeAck = parser.value("write-ack");
+    if (writeAck == QLatin1String("drop"))
+        o.writeAck = SimOptions::WriteAck::Dropped;
+    else if (writeAck == QLatin1String("corrupt"))
+        o.writeAck = SimOptions::WriteAck::Corrupted;
+    else if (!writeAck.isEmpty() && check.error.isEmpty())
+        check.error = "--write-ack must be drop or corrupt";
     const int sensorBaud = check.whole("sensor-baud", 0, 1, 4000000);
     o.sensors = {{o.address, sensorBaud}};
     if (parser.isSet("stations")) {

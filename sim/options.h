@@ -35,6 +35,8 @@ struct SimOptions {
     bool forgetWrites = false;
     bool forgetAddress = false;
     bool echo = false;
+    // What happens to a write's acknowledgement, the write itself being applied.
+    enum class WriteAck { Sent, Dropped, Corrupted } writeAck = WriteAck::Sent;
     QList<int> muteOnUsr2; // stations that SIGUSR2 silences, and the next one lets answer again
 };
 

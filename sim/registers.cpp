@@ -14,6 +14,11 @@ int signedWord(quint16 word) {
     return static_cast<qint16>(word);
 }
 
+int offsetHundredths(quint16 word) {
+    constexpr int HighestUp = 32768;
+    return word <= HighestUp ? word : word - 65536;
+}
+
 Registers initialRegisters(double temperature, double humidity, quint16 illuminance) {
     Registers r{};
     r[Temperature] = hundredthsWord(temperature);

@@ -106,9 +106,11 @@ void SimLoop::handleInput(Clock::time_point now) {
 
 void SimLoop::schedule(const QByteArray& request, QByteArray reply, Clock::time_point now) {
     const Verdict verdict = faults_.judge();
-    if (verdict.drop)
+    const bool write = static_cast<quint8>(request[1]) == WriteSingleRegister;
+    using WriteAck = SimOptions::WriteAck;
+    if (verdict.drop || (write && options_.writeAck == WriteAck::Dropped))
         return;
-    if (verdict.corrupt)
+    if (verdict.corrupt || (write && options_.writeAck == WriteAck::Corrupted))
         faults_.corrupt(reply);
     const auto delay = wireTime(options_.baud, request.size() + reply.size()) +
                        options_.turnaround + verdict.extraDelay;

@@ -2,6 +2,9 @@
 
 #include "protocol/frame.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tlx::sim {
 namespace {
 
@@ -70,12 +73,17 @@ QByteArray Slave::readHolding(quint16 start, quint16 count) const {
 
 quint16 Slave::reported(int reg) const {
     const quint16 word = registers_[static_cast<std::size_t>(reg)];
-    // The sensor shows its readings corrected by its calibration offsets.
-    // Two's complement words add as they are.
+    // The sensor shows its readings corrected by its calibration offsets, each read by the
+    // offsets' own sign rule; a corrected reading stops at the ends of its register.
     if (reg == Temperature)
-        return static_cast<quint16>(word + registers_[TemperatureOffset]);
+        return static_cast<quint16>(
+            std::clamp(signedWord(word) + offsetHundredths(registers_[TemperatureOffset]),
+                       static_cast<int>(std::numeric_limits<qint16>::min()),
+                       static_cast<int>(std::numeric_limits<qint16>::max())));
     if (reg == Humidity)
-        return static_cast<quint16>(word + registers_[HumidityOffset]);
+        return static_cast<quint16>(
+            std::clamp(word + offsetHundredths(registers_[HumidityOffset]), 0,
+                       static_cast<int>(std::numeric_limits<quint16>::max())));
     return word;
 }
 

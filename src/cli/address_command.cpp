@@ -3,12 +3,13 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/line_options.h"
 #include "cli/line_session.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/operations.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tlx::cli {
@@ -19,7 +20,8 @@ const QString From = QStringLiteral("from");
 QString refusalMessage(AddressRefusal refusal) {
     switch (refusal) {
     case AddressRefusal::OldAddressWrong:
-        return Cli::tr("--from must be the sensor's present address, a number.");
+        return Cli::tr("--from must be the sensor's present address, a whole number from 1 to "
+                       "247.");
     case AddressRefusal::NewAddressWrong:
         return Cli::tr("The new address must be a number from 1 to 35.");
     case AddressRefusal::AddressZero:
@@ -31,12 +33,9 @@ QString refusalMessage(AddressRefusal refusal) {
     return {};
 }
 
-void printJson(const QJsonObject& object) {
-    printResult(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-}
-
 int readAddress(LineSession& session) {
-    const modbus::Outcome outcome = session.exchange(protocol::addressRead());
+    const auto read = sensor::readAddress(session.transact());
+    const modbus::Outcome& outcome = read.outcome;
     if (outcome.status == modbus::Status::NoAnswer) {
         printMessage(Cli::tr("No sensor answered the address read. Check the baud rate (%1) and "
                              "the wiring; the address read works only with one sensor on the "
@@ -46,7 +45,7 @@ int readAddress(LineSession& session) {
     }
     if (outcome.status != modbus::Status::Ok)
         return session.reportFailure(outcome, protocol::AddressReadStation);
-    const int address = static_cast<quint8>(outcome.reply[3]);
+    const int address = read.value;
     if (session.options().json)
         printJson({{QStringLiteral("address"), address}});
     else
@@ -54,29 +53,69 @@ int readAddress(LineSession& session) {
     return Success;
 }
 
+// Where a sensor went whose address change did not end as asked: still at the old address,
+// or nowhere, so that the change may have been applied.
+int reportUnverifiedChange(LineSession& session, const modbus::Outcome& ack, int oldAddress,
+                           int newAddress) {
+    const bool acknowledged = ack.status == modbus::Status::Ok;
+    if (!acknowledged)
+        session.reportFailure(ack, oldAddress);
+    const int code = acknowledged                                ? VerificationFailed
+                     : ack.status == modbus::Status::NoAnswer    ? NoAnswer
+                     : ack.status == modbus::Status::Interrupted ? Interrupted
+                                                                 : BadReply;
+    if (ack.status == modbus::Status::Interrupted)
+        return code;
+    const modbus::Outcome old =
+        session.exchange(protocol::registerRead(oldAddress, protocol::Temperature, 1));
+    if (old.status == modbus::Status::Ok) {
+        printMessage(Cli::tr("The sensor still answers at %1: its address was not changed.")
+                         .arg(oldAddress));
+        return code;
+    }
+    printMessage(
+        Cli::tr("%1, and nothing answers at %2 or at %3: the new address may have been applied. "
+                "Find the sensor with: tlx3097-cli address (one sensor on the line) or "
+                "tlx3097-cli scan")
+            .arg(acknowledged ? Cli::tr("Station %1 acknowledged the new address %2")
+                                    .arg(oldAddress)
+                                    .arg(newAddress)
+                              : Cli::tr("The change from %1 to %2 was not acknowledged")
+                                    .arg(oldAddress)
+                                    .arg(newAddress))
+            .arg(newAddress)
+            .arg(oldAddress));
+    return code;
+}
+
 int changeAddress(LineSession& session, const AddressChangeCheck& check) {
     const int oldAddress = check.oldAddress;
     const int newAddress = check.newAddress;
-    const modbus::Outcome ack =
-        session.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
-    // A sensor may take the new address without a word; the read at the new one decides.
-    if (ack.status != modbus::Status::Ok && ack.status != modbus::Status::NoAnswer)
-        return session.reportFailure(ack, oldAddress);
-    const modbus::Outcome verify =
-        session.exchange(protocol::registerRead(newAddress, protocol::Temperature, 1));
-    if (verify.status != modbus::Status::Ok) {
-        if (ack.status != modbus::Status::Ok)
-            return session.reportFailure(ack, oldAddress);
-        printMessage(Cli::tr("Station %1 acknowledged the new address %2, but nothing answers "
-                             "at %2. Read the address with: tlx3097-cli address")
+    const sensor::AddressChange change =
+        sensor::changeAddressVerified(session.transact(), oldAddress, newAddress);
+    const modbus::Outcome& ack = change.acknowledgement;
+    if (!change.atNew) {
+        const int code = session.reportFailure(ack, oldAddress);
+        if (ack.status == modbus::Status::Interrupted)
+            printMessage(Cli::tr("The address was not changed."));
+        return code;
+    }
+    // A sensor may take the new address without a word, or with a garbled one: the read at the
+    // new address decides.
+    const modbus::Outcome& verify = *change.atNew;
+    if (verify.status == modbus::Status::Interrupted) {
+        session.reportFailure(verify, newAddress);
+        printMessage(Cli::tr("The change from %1 to %2 was sent, but not checked. Check with: "
+                             "tlx3097-cli read --address %2")
                          .arg(oldAddress)
                          .arg(newAddress));
-        return VerificationFailed;
+        return Interrupted;
     }
+    if (verify.status != modbus::Status::Ok)
+        return reportUnverifiedChange(session, ack, oldAddress, newAddress);
     QString acknowledgedBy = QStringLiteral("none");
-    if (ack.status == modbus::Status::Ok)
-        acknowledgedBy = static_cast<quint8>(ack.reply[0]) == newAddress ? QStringLiteral("new")
-                                                                         : QStringLiteral("old");
+    if (const auto by = change.acknowledgedBy())
+        acknowledgedBy = *by == newAddress ? QStringLiteral("new") : QStringLiteral("old");
     if (session.options().json) {
         printJson({{QStringLiteral("old"), oldAddress},
                    {QStringLiteral("new"), newAddress},
@@ -108,7 +147,21 @@ int runAddress(const CommandContext& context) {
         printMessage(Cli::tr("Use: address, or address set NEW --from OLD."));
         return UsageError;
     }
-    const AddressChangeCheck check = checkAddressChange(context.parser.value(From), args[1]);
+    // Whole numbers only: a station is no fraction, and "--from 248" is no station.
+    const QString from = context.parser.value(From);
+    if (!wholeNumber(from, protocol::FirstStation, protocol::LastStation)) {
+        printMessage(refusalMessage(AddressRefusal::OldAddressWrong));
+        return UsageError;
+    }
+    if (!wholeNumber(args[1], 1, 35)) {
+        printMessage(refusalMessage(AddressRefusal::NewAddressWrong));
+        return UsageError;
+    }
+    if (from.toInt() == args[1].toInt()) {
+        printMessage(Cli::tr("The sensor has address %1 already: nothing to change.").arg(from));
+        return UsageError;
+    }
+    const AddressChangeCheck check = checkAddressChange(from, args[1]);
     if (check.refusal != AddressRefusal::None) {
         printMessage(refusalMessage(check.refusal));
         return UsageError;

@@ -6,7 +6,6 @@
 #include "cli/exit_codes.h"
 #include "cli/no_arguments.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tlx::cli {
@@ -53,7 +52,7 @@ int runCalibrate(const CommandContext& context) {
         json.insert(QStringLiteral("humidity"),
                     quantity(*plan->humidity, result.before.humidity, result.after.humidity,
                              result.offsetsBefore.humidity, result.offsetsAfter.humidity));
-    printResult(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    printJson(json);
     return Success;
 }
 

@@ -2,11 +2,14 @@
 
 #include "cli/cli_text.h"
 #include "cli/console.h"
+#include "cli/decimal_argument.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/values.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,17 +39,29 @@ QString hundredths(double value) {
     return QString::number(std::round(value * 100.0) / 100.0 + 0.0, 'f', 2);
 }
 
-std::optional<double> number(const QString& text, double low, double high) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < low || value > high)
+// A number of the option in low to high; otherwise the error says why, after the option's
+// own message.
+std::optional<double> number(const QString& text, double low, double high, const QString& message,
+                             QString& error) {
+    const auto value = decimalArgument(text);
+    if (!value) {
+        error = message + QLatin1Char(' ') + decimalProblem(text);
         return std::nullopt;
+    }
+    if (*value < low || *value > high) {
+        error = message;
+        return std::nullopt;
+    }
     return value;
 }
 
+// Waits ms, or less when a stop is asked for.
 void pause(int ms) {
+    if (platform::stopRequested())
+        return;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    platform::onStop(&loop, [&loop] { loop.quit(); });
     loop.exec();
 }
 
@@ -84,6 +99,11 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
                 };
                 return {Success, {mean(temperatures), mean(humidities), readings.illuminance}};
             }
+        }
+        if (platform::stopRequested()) {
+            printMessage(Cli::tr("Stopped by %1 while waiting for settled readings.")
+                             .arg(platform::SignalWatch::instance()->signalName()));
+            return {Interrupted, {}};
         }
         if (clock.elapsed() >= plan.limitS * 1000LL) {
             printMessage(Cli::tr("The readings did not settle within %1 s (%2 samples within "
@@ -137,18 +157,18 @@ std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& par
                                                    QString& error) {
     CalibrationPlan plan;
     if (parser.isSet(Temperature)) {
-        plan.temperature = number(parser.value(Temperature), -327.68, 327.67);
-        if (!plan.temperature) {
-            error = Cli::tr("--temperature must be a number of °C, such as 23.5.");
+        plan.temperature =
+            number(parser.value(Temperature), -327.68, 327.67,
+                   Cli::tr("--temperature must be a number of °C, such as 23.5."), error);
+        if (!plan.temperature)
             return std::nullopt;
-        }
     }
     if (parser.isSet(Humidity)) {
-        plan.humidity = number(parser.value(Humidity), 0, 100);
-        if (!plan.humidity) {
-            error = Cli::tr("--humidity must be a number of %RH from 0 to 100, such as 45.");
+        plan.humidity =
+            number(parser.value(Humidity), 0, 100,
+                   Cli::tr("--humidity must be a number of %RH from 0 to 100, such as 45."), error);
+        if (!plan.humidity)
             return std::nullopt;
-        }
     }
     // Each whole-number setting: its option, its range and the message for a bad value.
     const struct {
@@ -177,11 +197,11 @@ std::optional<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& par
         whole.value = *value;
     }
     if (parser.isSet(Tolerance)) {
-        const auto tolerance = number(parser.value(Tolerance), 0, 10);
-        if (!tolerance) {
-            error = Cli::tr("--tolerance must be a number from 0 to 10, such as 0.1.");
+        const auto tolerance =
+            number(parser.value(Tolerance), 0, 10,
+                   Cli::tr("--tolerance must be a number from 0 to 10, such as 0.1."), error);
+        if (!tolerance)
             return std::nullopt;
-        }
         plan.tolerance = *tolerance;
     }
     plan.force = parser.isSet(Force);
@@ -204,6 +224,8 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
     const Settled before = settle(session, station, plan);
     result.before = before.readings;
     if (before.exitCode != Success) {
+        if (before.exitCode == Interrupted)
+            printMessage(Cli::tr("No offset was written."));
         result.exitCode = before.exitCode;
         return result;
     }
@@ -242,7 +264,8 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
         }
         const ParameterWriteCheck check =
             checkParameterWrite(t.newOffset, t.row, QString::number(station));
-        if (check.refusal != ParameterRefusal::None) {
+        if (check.refusal != ParameterRefusal::None ||
+            !sensor::readsBackAs(t.row, check.word, t.newOffset.toDouble())) {
             printMessage(Cli::tr("The %1 would become %2, which the sensor cannot hold. Nothing "
                                  "was written.")
                              .arg(t.name, t.newOffset));
@@ -255,17 +278,36 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
                             .arg(t.label, t.reading, t.unit, hundredths(t.reference), t.offset,
                                  t.newOffset));
     }
-    for (const Target& t : targets) {
+    // What was written so far, for a calibration that stops half way.
+    QStringList applied;
+    const auto tellApplied = [&](qsizetype from) {
+        QStringList pending;
+        for (qsizetype i = from; i < targets.size(); ++i)
+            pending << targets[i].name;
+        printMessage(
+            Cli::tr("Written and acknowledged: %1; not written: %2.")
+                .arg(applied.isEmpty() ? Cli::tr("nothing") : applied.join(QStringLiteral(", ")),
+                     pending.isEmpty() ? Cli::tr("nothing") : pending.join(QStringLiteral(", "))));
+    };
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
         outcome =
             session.exchange(protocol::parameterWrite(static_cast<quint8>(station), t.row, t.word));
         if (outcome.status != modbus::Status::Ok) {
-            result.exitCode = session.reportFailure(outcome, station);
+            result.exitCode = session.reportWriteFailure(
+                outcome, station, QStringLiteral("%1 %2").arg(t.name, t.newOffset),
+                QStringLiteral("tlx3097-cli params --port %1 --address %2")
+                    .arg(session.options().port)
+                    .arg(station));
+            tellApplied(outcome.status == modbus::Status::Interrupted ? i : i + 1);
             return result;
         }
+        applied << QStringLiteral("%1 %2").arg(t.name, t.newOffset);
     }
     outcome = readOffsets(session, station, result.offsetsAfter);
     if (outcome.status != modbus::Status::Ok) {
         result.exitCode = session.reportFailure(outcome, station);
+        tellApplied(targets.size());
         return result;
     }
     for (const Target& t : targets) {

@@ -8,18 +8,15 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/readings.h"
-#include "cli/signal_watch.h"
 #include "cli/station_list.h"
+#include "platform/console.h"
+#include "platform/signal_watch.h"
 #include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
 
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace tlx::cli {
 namespace {
@@ -40,10 +37,7 @@ class Commissioning {
 public:
     Commissioning(LineSession& session, RecordFile& record, const QList<int>& plan,
                   const CalibrationPlan& calibration)
-        : session_(session), record_(record), plan_(plan), calibration_(calibration) {
-        QObject::connect(&signals_, &SignalWatch::stopRequested, &signals_,
-                         [this] { stopped_ = true; });
-    }
+        : session_(session), record_(record), plan_(plan), calibration_(calibration) {}
 
     // One sensor from connection to record; the exit code of how it went.
     int one() {
@@ -53,23 +47,35 @@ public:
             return UsageError;
         }
         const std::optional<int> old = waitForSensor();
-        if (!old)
-            return stopped_ ? Success : PortError;
+        if (!old) {
+            if (!stopped())
+                return PortError;
+            printMessage(Cli::tr("Stopped by %1 while waiting for a sensor; nothing was written "
+                                 "to it.")
+                             .arg(platform::SignalWatch::instance()->signalName()));
+            return Interrupted;
+        }
         printMessage(
             Cli::tr("A sensor answers at address %1: it becomes %2.").arg(*old).arg(*next));
         CommissionRecord record;
         record.oldAddress = *old;
         record.newAddress = *next;
         const int code = give(record);
+        // Stopped before the address was sent: nothing happened to this sensor.
+        if (record.result.isEmpty())
+            return code;
         record.time = QDateTime::currentDateTimeUtc();
         if (!record_.append(record)) {
-            printMessage(
-                Cli::tr("The record file cannot be written: %1").arg(record_.errorString()));
-            return UsageError;
+            printMessage(record_.failure());
+            return OutputError;
         }
+        ++done_;
         report(record);
         return code;
     }
+
+    // Sensors recorded in this session.
+    int done() const { return done_; }
 
     // The Enter (next) or q (quit) of the technician; end of input or Ctrl+C quits.
     Answer ask() {
@@ -77,27 +83,27 @@ public:
                              "stop."));
         QByteArray line;
         QEventLoop loop;
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        platform::StandardInput input;
         bool ended = false;
-        QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
-            char bytes[256];
-            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n <= 0)
-                ended = true;
-            else
-                line.append(bytes, n);
-            if (ended || line.contains('\n'))
-                loop.quit();
+        QObject::connect(&input, &platform::StandardInput::received, &loop,
+                         [&](const QByteArray& bytes) {
+                             line.append(bytes);
+                             if (line.contains('\n'))
+                                 loop.quit();
+                         });
+        QObject::connect(&input, &platform::StandardInput::ended, &loop, [&] {
+            ended = true;
+            loop.quit();
         });
-        QObject::connect(&signals_, &SignalWatch::stopRequested, &loop, &QEventLoop::quit);
-        if (!stopped_)
+        platform::onStop(&loop, [&loop] { loop.quit(); });
+        if (!stopped())
             loop.exec();
-        if (ended || stopped_ || line.trimmed().toLower() == "q")
+        if (ended || stopped() || line.trimmed().toLower() == "q")
             return Answer::Quit;
         return Answer::Next;
     }
 
-    bool stopped() const { return stopped_; }
+    bool stopped() const { return platform::stopRequested(); }
     bool planLeft() const { return nextAddress().has_value(); }
 
 private:
@@ -114,8 +120,10 @@ private:
             Cli::tr("Waiting for one sensor on %1 (Ctrl+C stops)...").arg(session_.options().port));
         int refused = 0;
         bool collided = false;
-        while (!stopped_) {
+        while (!stopped()) {
             const modbus::Outcome outcome = session_.exchange(protocol::addressRead());
+            if (outcome.status == modbus::Status::Interrupted)
+                break;
             if (outcome.status == modbus::Status::PortLost) {
                 session_.reportFailure(outcome, 0);
                 return std::nullopt;
@@ -136,8 +144,9 @@ private:
             }
             QEventLoop pause;
             QTimer::singleShot(PollMs, &pause, &QEventLoop::quit);
-            QObject::connect(&signals_, &SignalWatch::stopRequested, &pause, &QEventLoop::quit);
-            pause.exec();
+            platform::onStop(&pause, [&pause] { pause.quit(); });
+            if (!stopped())
+                pause.exec();
         }
         return std::nullopt;
     }
@@ -146,25 +155,45 @@ private:
     int give(CommissionRecord& record) {
         const AddressChangeCheck check = checkAddressChange(QString::number(record.oldAddress),
                                                             QString::number(record.newAddress));
+        modbus::Outcome ack{modbus::Status::Ok, {}, 0, 0};
         if (record.oldAddress != record.newAddress) {
-            const modbus::Outcome ack =
-                session_.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
-            // A sensor may take the new address without a word; the read at the new one decides.
-            if (ack.status != modbus::Status::Ok && ack.status != modbus::Status::NoAnswer) {
+            ack = session_.exchange(protocol::addressChange(check.oldAddress, check.newAddress));
+            if (ack.status == modbus::Status::Interrupted) {
+                session_.reportFailure(ack, record.oldAddress);
+                printMessage(Cli::tr("The address of this sensor was not changed."));
+                return Interrupted;
+            }
+            // A sensor may take the new address without a word, or with a garbled one; the
+            // read at the new one decides.
+            if (ack.status == modbus::Status::Exception || ack.status == modbus::Status::PortLost) {
                 record.result = QStringLiteral("failed");
                 return session_.reportFailure(ack, record.oldAddress);
             }
         }
-        const bool answers =
-            readReadings(session_, record.newAddress, record.readings).status ==
-                modbus::Status::Ok &&
-            readOffsets(session_, record.newAddress, record.offsetsBefore).status ==
-                modbus::Status::Ok;
-        if (!answers) {
-            record.result = QStringLiteral("failed");
-            printMessage(Cli::tr("The sensor acknowledged the new address %1, but does not answer "
-                                 "there: recorded as failed, address %1 stays free.")
+        const modbus::Outcome readings = readReadings(session_, record.newAddress, record.readings);
+        const modbus::Outcome offsets =
+            readings.status == modbus::Status::Ok
+                ? readOffsets(session_, record.newAddress, record.offsetsBefore)
+                : readings;
+        if (offsets.status == modbus::Status::Interrupted) {
+            session_.reportFailure(offsets, record.newAddress);
+            record.result = QStringLiteral("interrupted");
+            printMessage(Cli::tr("The new address %1 was sent but not checked: recorded as "
+                                 "interrupted. Check with: tlx3097-cli read --address %1")
                              .arg(record.newAddress));
+            return Interrupted;
+        }
+        if (offsets.status != modbus::Status::Ok) {
+            record.result = QStringLiteral("failed");
+            printMessage(ack.status == modbus::Status::Ok
+                             ? Cli::tr("The sensor acknowledged the new address %1, but does not "
+                                       "answer there: recorded as failed, address %1 stays free.")
+                                   .arg(record.newAddress)
+                             : Cli::tr("The new address %1 was not acknowledged and nothing "
+                                       "answers there: recorded as failed, address %1 stays "
+                                       "free. The change may have been applied: find the sensor "
+                                       "with: tlx3097-cli address")
+                                   .arg(record.newAddress));
             return VerificationFailed;
         }
         record.offsetsAfter = record.offsetsBefore;
@@ -174,7 +203,9 @@ private:
         const CalibrationResult calibrated = calibrate(session_, record.newAddress, calibration_);
         record.offsetsAfter = calibrated.offsetsAfter;
         if (calibrated.exitCode != Success) {
-            record.result = QStringLiteral("calibration-failed");
+            record.result = calibrated.exitCode == Interrupted
+                                ? QStringLiteral("interrupted")
+                                : QStringLiteral("calibration-failed");
             return calibrated.exitCode;
         }
         record.readings = calibrated.after;
@@ -183,22 +214,16 @@ private:
 
     void report(const CommissionRecord& r) const {
         if (session_.options().json) {
-            printResult(QString::fromUtf8(
-                QJsonDocument(
-                    QJsonObject{
-                        {QStringLiteral("old"), r.oldAddress},
-                        {QStringLiteral("new"), r.newAddress},
-                        {QStringLiteral("temperature"), r.readings.temperature.toDouble()},
-                        {QStringLiteral("humidity"), r.readings.humidity.toDouble()},
-                        {QStringLiteral("temperatureOffsetBefore"),
-                         r.offsetsBefore.temperature.toDouble()},
-                        {QStringLiteral("humidityOffsetBefore"),
-                         r.offsetsBefore.humidity.toDouble()},
-                        {QStringLiteral("temperatureOffsetAfter"),
-                         r.offsetsAfter.temperature.toDouble()},
-                        {QStringLiteral("humidityOffsetAfter"), r.offsetsAfter.humidity.toDouble()},
-                        {QStringLiteral("result"), r.result}})
-                    .toJson(QJsonDocument::Compact)));
+            printJson(QJsonObject{
+                {QStringLiteral("old"), r.oldAddress},
+                {QStringLiteral("new"), r.newAddress},
+                {QStringLiteral("temperature"), r.readings.temperature.toDouble()},
+                {QStringLiteral("humidity"), r.readings.humidity.toDouble()},
+                {QStringLiteral("temperatureOffsetBefore"), r.offsetsBefore.temperature.toDouble()},
+                {QStringLiteral("humidityOffsetBefore"), r.offsetsBefore.humidity.toDouble()},
+                {QStringLiteral("temperatureOffsetAfter"), r.offsetsAfter.temperature.toDouble()},
+                {QStringLiteral("humidityOffsetAfter"), r.offsetsAfter.humidity.toDouble()},
+                {QStringLiteral("result"), r.result}});
             return;
         }
         printResult(QStringLiteral("address %1 -> %2: %3")
@@ -211,8 +236,7 @@ private:
     RecordFile& record_;
     const QList<int>& plan_;
     const CalibrationPlan& calibration_;
-    SignalWatch signals_;
-    bool stopped_ = false;
+    int done_ = 0;
 };
 
 } // namespace
@@ -252,9 +276,8 @@ int runCommission(const CommandContext& context) {
     }
     RecordFile record;
     if (!record.open(context.parser.value(Record))) {
-        printMessage(Cli::tr("The record file %1 cannot be opened: %2")
-                         .arg(context.parser.value(Record), record.errorString()));
-        return UsageError;
+        printMessage(record.failure());
+        return OutputError;
     }
     LineSession session(context.line);
     Commissioning batch(session, record, *plan, *calibration);
@@ -269,13 +292,20 @@ int runCommission(const CommandContext& context) {
     int code = Success;
     do {
         code = batch.one();
-        if (code == UsageError || code == PortError || batch.stopped())
-            return code;
+        if (code == UsageError || code == PortError || code == OutputError || code == Interrupted)
+            break;
         if (!batch.planLeft()) {
             printMessage(Cli::tr("Every address of the plan is given."));
-            return code;
+            break;
         }
     } while (batch.ask() == Answer::Next);
+    if (batch.stopped()) {
+        printMessage(Cli::tr("Stopped by %1; sensors recorded in this session: %2 (in %3).")
+                         .arg(platform::SignalWatch::instance()->signalName())
+                         .arg(batch.done())
+                         .arg(context.parser.value(Record)));
+        return Interrupted;
+    }
     return code;
 }
 

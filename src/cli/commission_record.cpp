@@ -12,13 +12,14 @@ constexpr int Columns = 10;
 } // namespace
 
 bool RecordFile::open(const QString& path) {
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Append))
+    if (!file_.open(path, Header))
         return false;
-    file_.seek(0);
-    while (!file_.atEnd()) {
+    QFile rows(path);
+    if (!rows.open(QIODevice::ReadOnly))
+        return true;
+    while (!rows.atEnd()) {
         const QStringList fields =
-            QString::fromUtf8(file_.readLine()).trimmed().split(QLatin1Char(','));
+            QString::fromUtf8(rows.readLine()).trimmed().split(QLatin1Char(','));
         if (fields.size() != Columns || fields.last() == QLatin1String("failed"))
             continue;
         bool number = false;
@@ -26,7 +27,7 @@ bool RecordFile::open(const QString& path) {
         if (number)
             used_.insert(address);
     }
-    return file_.size() > 0 || writeLine(Header);
+    return true;
 }
 
 bool RecordFile::append(const CommissionRecord& r) {
@@ -37,12 +38,7 @@ bool RecordFile::append(const CommissionRecord& r) {
                        r.offsetsAfter.humidity,       r.result};
     if (r.result != QLatin1String("failed"))
         used_.insert(r.newAddress);
-    return writeLine(fields.join(QLatin1Char(',')));
-}
-
-bool RecordFile::writeLine(const QString& line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    return file_.write(bytes) == bytes.size() && file_.flush();
+    return file_.appendLine(fields.join(QLatin1Char(',')));
 }
 
 } // namespace tlx::cli

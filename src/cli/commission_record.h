@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/append_file.h"
 #include "cli/csv_log.h"
 #include "cli/readings.h"
 
@@ -18,7 +19,9 @@ struct CommissionRecord {
     Readings readings;
     Offsets offsetsBefore;
     Offsets offsetsAfter;
-    QString result; // ok, failed (not at its new address), calibration-failed
+    // ok, failed (not at its new address), calibration-failed, interrupted (the address was
+    // sent, what followed was not done)
+    QString result;
 };
 
 // The batch's CSV record: read once for the addresses already given, then appended to, a row
@@ -26,15 +29,14 @@ struct CommissionRecord {
 class RecordFile {
 public:
     bool open(const QString& path);
-    QString errorString() const { return file_.errorString(); }
+    // Why opening or writing failed: the file and the system's reason.
+    QString failure() const { return file_.failure(); }
 
     const QSet<int>& used() const { return used_; }
     bool append(const CommissionRecord& record);
 
 private:
-    bool writeLine(const QString& line);
-
-    QFile file_;
+    AppendFile file_;
     QSet<int> used_;
     LocalTimeStamp stamp_;
 };

@@ -3,7 +3,6 @@
 #include <QTimeZone>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace tlx::cli {
 
@@ -29,32 +28,14 @@ QString LocalTimeStamp::format(const QDateTime& utc) {
 }
 
 bool CsvLog::open(const QString& path) {
-    if (path.isEmpty()) {
-        // The descriptor itself: whatever stdout is (a pipe, a file opened by the shell), each
-        // row is one write to it.
-        if (!file_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                        QFileDevice::DontCloseHandle))
-            return false;
-    } else {
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
-    }
-    if (!path.isEmpty() && file_.size() > 0)
-        return true;
-    return writeLine(QStringLiteral("time,station,temperature,humidity,status"));
+    return file_.open(path, QStringLiteral("time,station,temperature,humidity,status"));
 }
 
 bool CsvLog::write(const LogRow& row) {
-    return writeLine(QStringLiteral("%1,%2,%3,%4,%5")
-                         .arg(stamp_.format(row.time))
-                         .arg(row.station)
-                         .arg(row.temperature, row.humidity, row.status));
-}
-
-bool CsvLog::writeLine(const QString& line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    return file_.write(bytes) == bytes.size() && file_.flush();
+    return file_.appendLine(QStringLiteral("%1,%2,%3,%4,%5")
+                                .arg(stamp_.format(row.time))
+                                .arg(row.station)
+                                .arg(row.temperature, row.humidity, row.status));
 }
 
 } // namespace tlx::cli

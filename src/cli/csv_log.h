@@ -1,7 +1,8 @@
 #pragma once
 
+#include "cli/append_file.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 
 #include <limits>
@@ -29,20 +30,20 @@ private:
     qint64 validUntilMs_ = std::numeric_limits<qint64>::min();
 };
 
-// The log's CSV: a header once (not again when appending to a file that has rows), then one
-// row at a time, each flushed as it is written.
+// The log's CSV: a header once (not again when appending to a log that has rows), then one
+// row at a time, each written whole as it is measured.
 class CsvLog {
 public:
-    // Empty path: standard output. A file is only ever opened for appending.
+    // Empty path: standard output. A file is only ever appended to, and only when it is new,
+    // empty, or a log of this kind.
     bool open(const QString& path);
-    QString errorString() const { return file_.errorString(); }
+    // Why opening or writing failed: the file and the system's reason.
+    QString failure() const { return file_.failure(); }
 
     bool write(const LogRow& row);
 
 private:
-    bool writeLine(const QString& line);
-
-    QFile file_;
+    AppendFile file_;
     LocalTimeStamp stamp_;
 };
 

@@ -9,13 +9,12 @@
 #include "cli/port_holders.h"
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
+#include "platform/port_inventory.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
-#include "serial/port_access.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tlx::cli {
@@ -47,13 +46,13 @@ public:
         const QString path = line_.path;
         const QString named =
             line_.port == path ? path : QStringLiteral("%1 (%2)").arg(line_.port, path);
-        if (!pass(QStringLiteral("port-exists"), QFileInfo::exists(path),
+        if (!pass(QStringLiteral("port-exists"), platform::deviceExists(path),
                   Cli::tr("the port %1 exists").arg(named)))
             return {QStringLiteral("port-missing"),
                     Cli::tr("The port is not there. Plug in the adapter, then find its name "
                             "with: tlx3097-cli ports"),
                     PortError};
-        if (!pass(QStringLiteral("permission"), !accessDenied(path),
+        if (!pass(QStringLiteral("permission"), !platform::accessDenied(path),
                   Cli::tr("this user may open it")))
             return {QStringLiteral("no-permission"),
                     Cli::tr("This user may not open the port. Join the dialout group: sudo "
@@ -68,7 +67,13 @@ public:
         if (failure != modbus::OpenFailure::None)
             return {QStringLiteral("cannot-open"), openFailureMessage(failure, line_.port, path),
                     PortError};
-        return listen(port);
+        const Conclusion conclusion = listen(port);
+        if (!platform::stopRequested())
+            return conclusion;
+        return {QStringLiteral("interrupted"),
+                Cli::tr("Stopped by %1 before the checks were done.")
+                    .arg(platform::SignalWatch::instance()->signalName()),
+                Interrupted};
     }
 
     const QList<Check>& checks() const { return checks_; }
@@ -93,11 +98,8 @@ private:
                     Cli::tr("Another program holds the port. Close it (the window tool, a "
                             "terminal program) and try again."),
                     PortError};
-        QStringList names;
-        for (const PortHolder& holder : holders)
-            names << QStringLiteral("%1 (pid %2)").arg(holder.name).arg(holder.pid);
         QString text = Cli::tr("%1 holds the port. Close it, or stop it: kill %2.")
-                           .arg(names.join(QStringLiteral(", ")))
+                           .arg(holderList(holders))
                            .arg(holders.first().pid);
         if (holders.first().name == QLatin1String("brltty"))
             text += QLatin1Char(' ') +
@@ -115,7 +117,8 @@ private:
                                         : modbus::responseTimeout(line_.baud, RequestLength,
                                                                   request.reply.length);
         ProbeResult heard;
-        for (int attempt = 0; attempt <= line_.retries && !heard.reply; ++attempt) {
+        for (int attempt = 0;
+             attempt <= line_.retries && !heard.reply && !platform::stopRequested(); ++attempt) {
             const ProbeResult one = probe(port, request, wait);
             heard.echo = heard.echo || one.echo;
             heard.reply = one.reply;
@@ -178,6 +181,8 @@ private:
             if (baud != line_.baud)
                 bauds.append(baud);
         for (int baud : bauds) {
+            if (platform::stopRequested())
+                return std::nullopt;
             LineOptions options = line_;
             options.baud = baud;
             options.retries = 0;
@@ -247,11 +252,14 @@ int runDoctor(const CommandContext& context) {
             checks.append(QJsonObject{{QStringLiteral("check"), check.key},
                                       {QStringLiteral("passed"), check.passed},
                                       {QStringLiteral("text"), check.text}});
-        printResult(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("checks"), checks},
-                                      {QStringLiteral("conclusion"), conclusion.key},
-                                      {QStringLiteral("advice"), conclusion.text}})
-                .toJson(QJsonDocument::Compact)));
+        QJsonObject result{{QStringLiteral("checks"), checks},
+                           {QStringLiteral("conclusion"), conclusion.key},
+                           {QStringLiteral("advice"), conclusion.text}};
+        if (conclusion.exitCode != Success) {
+            result.insert(QStringLiteral("error"), conclusion.text);
+            result.insert(QStringLiteral("exit"), conclusion.exitCode);
+        }
+        printJson(result);
     } else {
         printResult(QString());
         printResult(conclusion.text);

@@ -1,6 +1,7 @@
 #include "cli/line_probe.h"
 
 #include "modbus/reply_match.h"
+#include "platform/signal_watch.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -16,6 +17,7 @@ ProbeResult probe(QSerialPort& port, const protocol::Request& request,
     const auto reading = QObject::connect(&port, &QSerialPort::readyRead, &loop,
                                           [&] { received += port.readAll(); });
     QTimer::singleShot(listen, &loop, &QEventLoop::quit);
+    platform::onStop(&loop, [&loop] { loop.quit(); });
     port.write(frame);
     loop.exec();
     QObject::disconnect(reading);

@@ -17,7 +17,8 @@ struct ProbeResult {
     QByteArray other;   // bytes besides the echo that form no reply
 };
 
-// Sends the request on the open port and listens for the given time.
+// Sends the request on the open port and listens for the given time, or until a stop is asked
+// for.
 ProbeResult probe(QSerialPort& port, const protocol::Request& request,
                   std::chrono::milliseconds listen);
 

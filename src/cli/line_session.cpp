@@ -3,6 +3,8 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/port_holders.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 
 #include <QEventLoop>
@@ -22,7 +24,11 @@ QString portText(const QString& port, const QString& path) {
 } // namespace
 
 LineSession::LineSession(const LineOptions& options)
-    : options_(options), master_(port_, masterSettings(options)) {}
+    : options_(options), master_(port_, masterSettings(options)) {
+    platform::onStop(&master_, [this] { master_.interrupt(); });
+    if (platform::stopRequested())
+        master_.interrupt();
+}
 
 bool LineSession::open() {
     const modbus::OpenFailure failure = reopen();
@@ -58,18 +64,18 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
     case Status::Ok:
         return Success;
     case Status::NoAnswer:
-        printMessage(Cli::tr("No answer from station %1 on %2 (%3 attempts). Check the baud rate "
-                             "(%4), the address and the wiring.")
+        printMessage(Cli::tr("No answer from station %1 on %2 (%3). Check the baud rate (%4), "
+                             "the address and the wiring.")
                          .arg(station)
                          .arg(portText(options_.port, options_.path))
-                         .arg(outcome.attempts)
+                         .arg(attemptsText(outcome.attempts))
                          .arg(options_.baud));
         return NoAnswer;
     case Status::BadCrc:
-        printMessage(Cli::tr("Replies from station %1 failed the CRC check (%2 attempts). Check "
-                             "the wiring and the bus termination.")
+        printMessage(Cli::tr("Replies from station %1 failed the CRC check (%2). Check the "
+                             "wiring and the bus termination.")
                          .arg(station)
-                         .arg(outcome.attempts));
+                         .arg(attemptsText(outcome.attempts)));
         return BadReply;
     case Status::BadReply:
         printMessage(Cli::tr("A reply from another station or to another request came instead "
@@ -88,8 +94,42 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
         printMessage(Cli::tr("The port %1 went away. Check the adapter and its cable.")
                          .arg(portText(options_.port, options_.path)));
         return PortError;
+    case Status::Interrupted:
+        printMessage(Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
+                         .arg(platform::SignalWatch::instance()
+                                  ? platform::SignalWatch::instance()->signalName()
+                                  : QString(),
+                              QString::number(station)));
+        return Interrupted;
     }
     return BadReply;
+}
+
+int LineSession::reportWriteFailure(const modbus::Outcome& outcome, int station,
+                                    const QString& write, const QString& check) const {
+    using modbus::Status;
+    switch (outcome.status) {
+    case Status::NoAnswer:
+    case Status::BadCrc:
+    case Status::PortLost:
+        reportFailure(outcome, station);
+        printMessage(Cli::tr("The write of %1 was sent but not acknowledged: it may have been "
+                             "applied. Check with: %2")
+                         .arg(write, check));
+        return outcome.status == Status::NoAnswer ? NoAnswer
+               : outcome.status == Status::BadCrc ? BadReply
+                                                  : PortError;
+    case Status::Interrupted:
+        reportFailure(outcome, station);
+        printMessage(Cli::tr("%1 was not written.").arg(write));
+        return Interrupted;
+    default:
+        return reportFailure(outcome, station);
+    }
+}
+
+QString attemptsText(int attempts) {
+    return attempts == 1 ? Cli::tr("1 attempt") : Cli::tr("%1 attempts").arg(attempts);
 }
 
 QString exceptionName(quint8 code) {
@@ -119,10 +159,16 @@ QString openFailureMessage(modbus::OpenFailure failure, const QString& port, con
         return Cli::tr("No permission to open %1. Join the dialout group: sudo usermod -aG "
                        "dialout $USER, then log in again.")
             .arg(portText(port, path));
-    case modbus::OpenFailure::Busy:
-        return Cli::tr("Port %1 is in use by another program. Close that program (the "
-                       "window tool, a terminal) and try again.")
-            .arg(portText(port, path));
+    case modbus::OpenFailure::Busy: {
+        const QList<PortHolder> holders = portHolders(path);
+        if (holders.isEmpty())
+            return Cli::tr("Port %1 is in use by another program. Close that program (the "
+                           "window tool, a terminal) and try again.")
+                .arg(portText(port, path));
+        return Cli::tr("Port %1 is in use by %2. Close it, or stop it (kill %3), and try again.")
+            .arg(portText(port, path), holderList(holders))
+            .arg(holders.first().pid);
+    }
     case modbus::OpenFailure::Other:
         return Cli::tr("Port %1 cannot be opened. Check the adapter, or list the ports "
                        "with: tlx3097-cli ports")

@@ -3,6 +3,7 @@
 #include "cli/line_options.h"
 #include "modbus/line_open.h"
 #include "modbus/rtu_master.h"
+#include "sensor/operations.h"
 
 #include <QSerialPort>
 
@@ -20,9 +21,17 @@ public:
 
     // One transaction, waited for in a local event loop.
     modbus::Outcome exchange(const protocol::Request& request);
+    // The same, for the sensor's operations.
+    sensor::Transact transact() {
+        return [this](const protocol::Request& request) { return exchange(request); };
+    }
 
     // Prints the one-line reason of a failed transaction and returns its exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;
+    // The same for a write: one that may have reached the sensor says so, and how to check
+    // (check: the command that reads the value back).
+    int reportWriteFailure(const modbus::Outcome& outcome, int station, const QString& write,
+                           const QString& check) const;
 
     const LineOptions& options() const { return options_; }
     QSerialPort& port() { return port_; }
@@ -37,7 +46,10 @@ private:
 // The exception code by its Modbus name.
 QString exceptionName(quint8 code);
 
-// The message for a port that would not open.
+// "1 attempt", "3 attempts".
+QString attemptsText(int attempts);
+
+// The message for a port that would not open; a busy one names the programs that hold it.
 QString openFailureMessage(modbus::OpenFailure failure, const QString& port, const QString& path);
 
 } // namespace tlx::cli

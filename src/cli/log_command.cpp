@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
 #include "cli/log_poller.h"
+#include "platform/signal_watch.h"
 
 #include <QRegularExpression>
 
@@ -18,6 +19,11 @@ constexpr int ShortestIntervalMs = 50;
 constexpr int LongestIntervalMs = 60000;
 // A single-shot timer counts milliseconds in an int: at most 24.8 days.
 constexpr qint64 LongestDurationS = 24LL * 24 * 3600;
+
+// The count with its noun: the singular's text for 1, the plural's (with %1) for the rest.
+QString counted(qint64 n, const QString& one, const QString& many) {
+    return n == 1 ? one : many.arg(n);
+}
 
 // "90", "90s", "15m", "2h": seconds unless a unit follows.
 std::optional<qint64> durationMs(const QString& text) {
@@ -91,7 +97,7 @@ int runLog(const CommandContext& context) {
         return UsageError;
     }
     if (context.line.json) {
-        printMessage(Cli::tr("log writes CSV; --json is for ports, read, params and address."));
+        printMessage(Cli::tr("log writes CSV; --json is for every other command."));
         return UsageError;
     }
     const auto plan = readPlan(context.parser);
@@ -100,23 +106,25 @@ int runLog(const CommandContext& context) {
     LineSession session(context.line);
     if (!session.open())
         return PortError;
+    // Nothing is sent before the file has shown that it can take the rows.
     CsvLog log;
     if (!log.open(plan->output)) {
-        printMessage(
-            Cli::tr("Cannot open %1 for appending: %2.").arg(plan->output, log.errorString()));
-        return UsageError;
+        printMessage(log.failure());
+        return OutputError;
     }
     Poller poller(session, log, *plan);
     const int code = poller.run();
+    if (platform::stopRequested())
+        printMessage(
+            Cli::tr("Stopped by %1.").arg(platform::SignalWatch::instance()->signalName()));
     const LogSummary& s = poller.summary();
-    printMessage(Cli::tr("%1 polls: %2 ok, %3 time-outs, %4 CRC errors, %5 exceptions, %6 bad "
-                         "replies, %7 disconnected.")
-                     .arg(s.polls)
+    printMessage(Cli::tr("%1: %2 ok, %3, %4, %5, %6, %7 disconnected.")
+                     .arg(counted(s.polls, Cli::tr("1 poll"), Cli::tr("%1 polls")))
                      .arg(s.ok)
-                     .arg(s.timeouts)
-                     .arg(s.crcErrors)
-                     .arg(s.exceptions)
-                     .arg(s.badReplies)
+                     .arg(counted(s.timeouts, Cli::tr("1 time-out"), Cli::tr("%1 time-outs")),
+                          counted(s.crcErrors, Cli::tr("1 CRC error"), Cli::tr("%1 CRC errors")),
+                          counted(s.exceptions, Cli::tr("1 exception"), Cli::tr("%1 exceptions")),
+                          counted(s.badReplies, Cli::tr("1 bad reply"), Cli::tr("%1 bad replies")))
                      .arg(s.disconnected));
     return code;
 }

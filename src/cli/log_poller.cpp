@@ -28,6 +28,7 @@ QString statusText(modbus::Status status) {
     case modbus::Status::BadReply:
         return QStringLiteral("badreply");
     case modbus::Status::PortLost:
+    case modbus::Status::Interrupted:
         return QStringLiteral("disconnected");
     }
     return {};
@@ -45,19 +46,27 @@ Poller::Poller(LineSession& session, CsvLog& log, const LogPlan& plan)
     QObject::connect(&session_.master(), &modbus::RtuMaster::finished, &loop_,
                      [this](const modbus::Outcome& outcome) { onFinished(outcome); });
     QObject::connect(&session_.master(), &modbus::RtuMaster::portLost, &loop_,
-                     [this] { onPortLost(); });
-    QObject::connect(&signals_, &SignalWatch::stopRequested, &loop_, [this] { stop(); });
+                     [this] { enterDisconnected(); });
+    platform::onStop(&loop_, [this] { stop(); });
 }
 
 int Poller::run() {
     if (plan_.durationMs)
         QTimer::singleShot(std::chrono::milliseconds(*plan_.durationMs), &loop_,
                            [this] { stop(); });
-    pollTimer_.start();
-    startRound();
+    if (platform::stopRequested())
+        finish();
+    else {
+        pollTimer_.start();
+        startRound();
+    }
     if (!done_)
         loop_.exec();
-    return failed_ ? UsageError : Success;
+    if (failed_)
+        return OutputError;
+    if (summary_.ok > 0)
+        return Success;
+    return lastFailure_ != 0 ? lastFailure_ : Interrupted;
 }
 
 void Poller::tick() {
@@ -68,10 +77,18 @@ void Poller::tick() {
 }
 
 void Poller::startRound() {
-    if (stopping_ || disconnected_)
+    if (stopping_ || done_)
         return;
     if (plan_.count && rounds_ >= *plan_.count) {
         finish();
+        return;
+    }
+    if (disconnected_) {
+        // Nothing to send on a line that is gone; the round still has its rows.
+        rowTime_ = QDateTime::currentDateTimeUtc();
+        writeDisconnected(0);
+        if (!done_)
+            endRound();
         return;
     }
     inRound_ = true;
@@ -90,11 +107,22 @@ void Poller::pollStation() {
 void Poller::onFinished(const modbus::Outcome& outcome) {
     if (!inRound_)
         return;
+    if (outcome.status == modbus::Status::Interrupted) {
+        inRound_ = false;
+        finish();
+        return;
+    }
     writeRow(session_.options().stations[index_], outcome);
     if (done_)
         return;
     if (outcome.status == modbus::Status::PortLost) {
+        // The rest of the round is on the same dead line.
+        writeDisconnected(index_ + 1);
+        inRound_ = false;
+        if (done_)
+            return;
         enterDisconnected();
+        endRound();
         return;
     }
     if (++index_ < session_.options().stations.size()) {
@@ -102,6 +130,10 @@ void Poller::onFinished(const modbus::Outcome& outcome) {
         return;
     }
     inRound_ = false;
+    endRound();
+}
+
+void Poller::endRound() {
     ++rounds_;
     if (stopping_ || (plan_.count && rounds_ >= *plan_.count)) {
         finish();
@@ -113,63 +145,61 @@ void Poller::onFinished(const modbus::Outcome& outcome) {
     }
 }
 
+void Poller::writeDisconnected(qsizetype fromIndex) {
+    const QList<int>& stations = session_.options().stations;
+    for (qsizetype i = fromIndex; i < stations.size() && !done_; ++i)
+        writeRow(stations[i], {modbus::Status::PortLost, {}, 0, 0});
+}
+
 void Poller::writeRow(int station, const modbus::Outcome& outcome) {
     LogRow row{rowTime_, station, {}, {}, statusText(outcome.status)};
-    ++summary_.polls;
-    switch (outcome.status) {
-    case modbus::Status::Ok: {
-        ++summary_.ok;
+    if (outcome.status == modbus::Status::Ok) {
         const QList<quint16> words = modbus::registerWords(outcome.reply);
         row.temperature = registerText(protocol::Temperature, words[0], QStringLiteral("."));
         row.humidity = registerText(protocol::Humidity, words[1], QStringLiteral("."));
-        break;
-    }
-    case modbus::Status::NoAnswer:
-        ++summary_.timeouts;
-        break;
-    case modbus::Status::BadCrc:
-        ++summary_.crcErrors;
-        break;
-    case modbus::Status::Exception:
-        ++summary_.exceptions;
-        break;
-    case modbus::Status::BadReply:
-        ++summary_.badReplies;
-        break;
-    case modbus::Status::PortLost:
-        ++summary_.disconnected;
-        break;
     }
     if (!log_.write(row)) {
-        printMessage(Cli::tr("Cannot write the log: %1. Check the disk and the file.")
-                         .arg(log_.errorString()));
+        printMessage(log_.failure() + QLatin1Char(' ') +
+                     Cli::tr("The log ends at its last whole row; free some space or give "
+                             "another file."));
         failed_ = true;
         finish();
-    }
-}
-
-void Poller::onPortLost() {
-    if (disconnected_ || done_)
         return;
-    if (inRound_)
-        return; // the running transaction reports it with its row
-    rowTime_ = QDateTime::currentDateTimeUtc();
-    writeRow(session_.options().stations[0], {modbus::Status::PortLost, {}, 0, 0});
-    if (!done_)
-        enterDisconnected();
+    }
+    // Only rows that reached the file count.
+    ++summary_.polls;
+    switch (outcome.status) {
+    case modbus::Status::Ok:
+        ++summary_.ok;
+        return;
+    case modbus::Status::NoAnswer:
+        ++summary_.timeouts;
+        lastFailure_ = NoAnswer;
+        return;
+    case modbus::Status::BadCrc:
+        ++summary_.crcErrors;
+        lastFailure_ = BadReply;
+        return;
+    case modbus::Status::Exception:
+        ++summary_.exceptions;
+        lastFailure_ = BadReply;
+        return;
+    case modbus::Status::BadReply:
+        ++summary_.badReplies;
+        lastFailure_ = BadReply;
+        return;
+    case modbus::Status::PortLost:
+    case modbus::Status::Interrupted:
+        ++summary_.disconnected;
+        lastFailure_ = PortError;
+        return;
+    }
 }
 
 void Poller::enterDisconnected() {
-    inRound_ = false;
-    tickMissed_ = false;
-    if (done_)
+    if (disconnected_ || done_)
         return;
-    if (stopping_) {
-        finish();
-        return;
-    }
     disconnected_ = true;
-    pollTimer_.stop();
     reopenTimer_.start();
     printMessage(Cli::tr("The port %1 went away; trying to open it again every second.")
                      .arg(session_.options().port));
@@ -181,8 +211,6 @@ void Poller::tryReopen() {
     reopenTimer_.stop();
     disconnected_ = false;
     printMessage(Cli::tr("The port %1 is back; polling goes on.").arg(session_.options().port));
-    pollTimer_.start();
-    startRound();
 }
 
 void Poller::stop() {

@@ -2,7 +2,9 @@
 
 #include "cli/csv_log.h"
 #include "cli/line_session.h"
-#include "cli/signal_watch.h"
+#include "platform/signal_watch.h"
+
+#include "cli/exit_codes.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -31,15 +33,16 @@ struct LogSummary {
 };
 
 // Rounds over the stations at each tick of a timer; a round that outlasts the interval delays
-// the next one rather than overlapping it. When the port goes away: one disconnected row, then
-// a reopen attempt each second until it is back. SIGINT and SIGTERM end it after the running
-// exchange.
+// the next one rather than overlapping it. While the port is gone, each round writes a
+// disconnected row for every station, and the port is tried again each second. SIGINT, SIGTERM
+// and SIGHUP end it at once: the read in flight is abandoned and gives no row.
 class Poller {
 public:
     Poller(LineSession& session, CsvLog& log, const LogPlan& plan);
 
-    // Polls until the count, the duration or a signal ends it; Success, or UsageError when the
-    // log could not be written.
+    // Polls until the count, the duration or a signal ends it. Success when a poll was ok;
+    // when none was, the exit code of the last row's failure (Interrupted when there was no
+    // row); OutputError when a row could not be written.
     int run();
 
     const LogSummary& summary() const { return summary_; }
@@ -50,7 +53,8 @@ private:
     void pollStation();
     void onFinished(const modbus::Outcome& outcome);
     void writeRow(int station, const modbus::Outcome& outcome);
-    void onPortLost();
+    void endRound();
+    void writeDisconnected(qsizetype fromIndex);
     void enterDisconnected();
     void tryReopen();
     void stop();
@@ -62,7 +66,6 @@ private:
     QEventLoop loop_;
     QTimer pollTimer_;
     QTimer reopenTimer_;
-    SignalWatch signals_;
     LogSummary summary_;
     QDateTime rowTime_;
     qsizetype index_ = 0;
@@ -73,6 +76,7 @@ private:
     bool stopping_ = false;
     bool done_ = false;
     bool failed_ = false;
+    int lastFailure_ = 0; // the exit code of the last row that was not ok
 };
 
 } // namespace tlx::cli

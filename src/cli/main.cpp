@@ -5,13 +5,12 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
+#include "platform/signal_watch.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
-
-#include <cstdio>
 
 using namespace tlx::cli;
 
@@ -22,7 +21,9 @@ const QString Version = QStringLiteral("version");
 
 QString exitCodesText() {
     return Cli::tr("Exit codes: 0 success, 2 usage error (nothing was sent), 3 port error, 4 no "
-                   "answer, 5 bad reply (CRC, exception), 6 verification failed.");
+                   "answer, 5 bad reply (CRC, exception), 6 verification failed, 7 output error "
+                   "(a file or standard output could not be written), 8 interrupted (SIGINT, "
+                   "SIGTERM, SIGHUP).");
 }
 
 void addHelpAndVersion(QCommandLineParser& parser) {
@@ -41,8 +42,18 @@ QString programHelp(const QCommandLineParser& parser) {
 }
 
 void printText(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    printResult(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+}
+
+// A failed write to standard output fails the command too; with --json a failure also ends
+// standard output with one object that says why.
+int concluded(int code, bool json) {
+    if (json && code != Success && !jsonEndingPrinted())
+        printJson({{QStringLiteral("error"), lastMessage()}, {QStringLiteral("exit"), code}});
+    if (outputFailure().isEmpty())
+        return code;
+    printMessage(Cli::tr("Cannot write to standard output: %1.").arg(outputFailure()));
+    return code == Success ? OutputError : code;
 }
 
 // A negative number ("-1.5") is a value, never an option: it goes behind "--" so the parser
@@ -74,7 +85,9 @@ QStringList negativeValuesAsPositional(const QStringList& arguments) {
 int runCommand(const Command& command, const QStringList& arguments, const QString& settingsDir) {
     QCommandLineParser parser;
     parser.setApplicationDescription(command.description);
-    parser.addPositionalArgument(QStringLiteral("%1").arg(command.synopsis), {});
+    parser.addPositionalArgument(
+        command.name, Cli::tr("The command, then its arguments as the usage line shows them."),
+        command.synopsis);
     addHelpAndVersion(parser);
     if (command.talksToSensor)
         addLineOptions(parser);
@@ -82,30 +95,32 @@ int runCommand(const Command& command, const QStringList& arguments, const QStri
         parser.addOption({QStringLiteral("json"), Cli::tr("Print the result as JSON.")});
     if (command.addOptions)
         command.addOptions(parser);
+    const bool takesJson = command.name != QLatin1String("log");
     if (!parser.parse(negativeValuesAsPositional(arguments))) {
         printMessage(parser.errorText() + QLatin1Char(' ') +
                      Cli::tr("See: tlx3097-cli %1 --help").arg(command.name));
-        return UsageError;
+        return concluded(UsageError, takesJson && arguments.contains(QStringLiteral("--json")));
     }
     if (parser.isSet(Help)) {
         printText(parser.helpText() + QLatin1Char('\n') + exitCodesText() + QLatin1Char('\n'));
-        return Success;
+        return concluded(Success, false);
     }
     if (parser.isSet(Version)) {
         printResult(QCoreApplication::applicationName() + QLatin1Char(' ') +
                     QCoreApplication::applicationVersion());
-        return Success;
+        return concluded(Success, false);
     }
+    const bool json = takesJson && parser.isSet(QStringLiteral("json"));
     CommandContext context{parser, parser.positionalArguments().mid(1), settingsDir, {}};
     if (command.talksToSensor) {
         const LineOptionsResult line = readLineOptions(parser, settingsDir, command.manyStations);
         if (!line.options) {
             printMessage(line.error);
-            return UsageError;
+            return concluded(UsageError, json);
         }
         context.line = *line.options;
     }
-    return command.run(context);
+    return concluded(command.run(context), json);
 }
 
 } // namespace
@@ -114,6 +129,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tlx3097-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TLX_VERSION));
+    // From here on SIGINT, SIGTERM and SIGHUP end a command through its own ending.
+    tlx::platform::SignalWatch watch;
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("tlx3097-cli"), QStringLiteral("_"),
                         QStringLiteral(":/i18n")))
@@ -139,11 +156,11 @@ int main(int argc, char** argv) {
         if (parser.isSet(Version)) {
             printResult(QCoreApplication::applicationName() + QLatin1Char(' ') +
                         QCoreApplication::applicationVersion());
-            return Success;
+            return concluded(Success, false);
         }
         if (parser.isSet(Help)) {
             printText(programHelp(parser));
-            return Success;
+            return concluded(Success, false);
         }
         printMessage(Cli::tr("No command given. See: tlx3097-cli --help"));
         return UsageError;

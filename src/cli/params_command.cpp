@@ -2,16 +2,15 @@
 #include "cli/cli_text.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/decimal_argument.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "modbus/reply_match.h"
+#include "cli/parameter_value.h"
 #include "protocol/protocol.h"
-#include "protocol/register_map.h"
-#include "protocol/request_builder.h"
 #include "protocol/write_rules.h"
+#include "sensor/operations.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
@@ -31,8 +30,6 @@ constexpr std::array<ParameterName, protocol::ParameterCount> Parameters{{
     {"light-scaling", "光照缩放系数"},
 }};
 
-const QString Separator = QStringLiteral(".");
-
 int rowOf(const QString& name) {
     for (int row = 0; row < protocol::ParameterCount; ++row)
         if (name == QLatin1String(Parameters[static_cast<size_t>(row)].key))
@@ -40,12 +37,12 @@ int rowOf(const QString& name) {
     return -1;
 }
 
-QString refusalMessage(ParameterRefusal refusal, const QString& name, const QString& value) {
+QString refusalMessage(ParameterRefusal refusal, const QString& name, const QString& value,
+                       int row) {
     switch (refusal) {
     case ParameterRefusal::ValueWrong:
-        return Cli::tr("%1 is not a value %2 can hold: give a number, for the offsets from "
-                       "-655.36 to 655.35.")
-            .arg(value, name);
+        return Cli::tr("%1 is not a value %2 can hold: give a number %3.")
+            .arg(value, name, heldRange(row));
     case ParameterRefusal::ValueAboveFive:
         return Cli::tr("%1 is too large for %2: the largest value is 5.").arg(value, name);
     case ParameterRefusal::StationWrong:
@@ -57,60 +54,66 @@ QString refusalMessage(ParameterRefusal refusal, const QString& name, const QStr
 }
 
 int readAll(LineSession& session, int station) {
-    using namespace protocol;
-    const modbus::Outcome outcome =
-        session.exchange(protocol::registerRead(station, FirstParameter, ParameterCount));
-    if (outcome.status != modbus::Status::Ok)
-        return session.reportFailure(outcome, station);
-    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    const auto read = sensor::readParameters(session.transact(), station);
+    if (!read.ok())
+        return session.reportFailure(read.outcome, station);
     QJsonArray list;
-    for (int row = 0; row < ParameterCount; ++row) {
-        const ParameterName& name = Parameters[static_cast<size_t>(row)];
-        const QString text = parameterText(row, words[row], Separator);
+    for (int row = 0; row < protocol::ParameterCount; ++row) {
+        const auto i = static_cast<size_t>(row);
+        const ParameterName& name = Parameters[i];
         if (session.options().json)
             list.append(QJsonObject{{QStringLiteral("name"), QLatin1String(name.key)},
                                     {QStringLiteral("label"), QString::fromUtf8(name.label)},
-                                    {QStringLiteral("value"), text.toDouble()},
-                                    {QStringLiteral("word"), words[row]}});
+                                    {QStringLiteral("value"), read.value.values[i]},
+                                    {QStringLiteral("word"), read.value.words[i]}});
         else
             printResult(QStringLiteral("%1 %2 (%3)")
-                            .arg(QLatin1String(name.key), text, QString::fromUtf8(name.label)));
+                            .arg(QLatin1String(name.key),
+                                 parameterValueText(row, read.value.words[i]),
+                                 QString::fromUtf8(name.label)));
     }
     if (session.options().json)
-        printResult(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("station"), station},
-                                                        {QStringLiteral("parameters"), list}})
-                                  .toJson(QJsonDocument::Compact)));
+        printJson({{QStringLiteral("station"), station}, {QStringLiteral("parameters"), list}});
     return Success;
 }
 
-int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check) {
+int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check,
+             double value) {
+    using Result = sensor::ParameterWrite::Result;
     const QString name = QLatin1String(Parameters[static_cast<size_t>(row)].key);
-    const modbus::Outcome written =
-        session.exchange(protocol::parameterWrite(check.station, row, check.word));
-    if (written.status != modbus::Status::Ok)
-        return session.reportFailure(written, station);
-    const modbus::Outcome read =
-        session.exchange(protocol::registerRead(station, protocol::FirstParameter + row, 1));
-    if (read.status != modbus::Status::Ok)
-        return session.reportFailure(read, station);
-    const quint16 held = modbus::registerWords(read.reply).value(0);
-    const QString wanted = parameterText(row, check.word, Separator);
-    const QString got = parameterText(row, held, Separator);
-    if (held != check.word) {
+    const QString wanted = parameterValueText(row, check.word);
+    const QString readBack = QStringLiteral("tlx3097-cli params --port %1 --address %2")
+                                 .arg(session.options().port)
+                                 .arg(station);
+    const sensor::ParameterWrite write =
+        sensor::writeParameterVerified(session.transact(), check.station, row, check.word, value);
+    const QString got = parameterValueText(row, write.held);
+    switch (write.result) {
+    case Result::NotWritten:
+        return session.reportWriteFailure(write.written, station,
+                                          QStringLiteral("%1 %2").arg(name, wanted), readBack);
+    case Result::NotReadBack: {
+        const int code = session.reportFailure(write.readBack, station);
+        printMessage(Cli::tr("Station %1 acknowledged %2 = %3, but it was not read back. Check "
+                             "with: %4")
+                         .arg(station)
+                         .arg(name, wanted, readBack));
+        return code;
+    }
+    case Result::HoldsOther:
         printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; if "
                              "it stays, the sensor does not keep its calibration.")
                          .arg(station)
                          .arg(name, wanted, got));
         return VerificationFailed;
+    case Result::Verified:
+        break;
     }
     if (session.options().json)
-        printResult(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("station"), station},
-                                                        {QStringLiteral("name"), name},
-                                                        {QStringLiteral("value"), got.toDouble()},
-                                                        {QStringLiteral("word"), held}})
-                                  .toJson(QJsonDocument::Compact)));
+        printJson({{QStringLiteral("station"), station},
+                   {QStringLiteral("name"), name},
+                   {QStringLiteral("value"), sensor::parameterValue(row, write.held)},
+                   {QStringLiteral("word"), write.held}});
     else
         printResult(QStringLiteral("%1 %2").arg(name, got));
     return Success;
@@ -136,13 +139,26 @@ int runParams(const CommandContext& context) {
                          .arg(args[1]));
         return UsageError;
     }
+    const auto value = decimalArgument(args[2]);
+    if (!value) {
+        printMessage(decimalProblem(args[2]));
+        return UsageError;
+    }
     const ParameterWriteCheck check = checkParameterWrite(args[2], row, QString::number(station));
     if (check.refusal != ParameterRefusal::None) {
-        printMessage(refusalMessage(check.refusal, args[1], args[2]));
+        printMessage(refusalMessage(check.refusal, args[1], args[2], row));
+        return UsageError;
+    }
+    // The window writes whatever word the value folds into; here it must read back as itself.
+    if (!sensor::readsBackAs(row, check.word, *value)) {
+        printMessage(
+            Cli::tr("%1 cannot hold %2: its register would read back as %3. Give a "
+                    "value %4.")
+                .arg(args[1], args[2], parameterValueText(row, check.word), heldRange(row)));
         return UsageError;
     }
     LineSession session(context.line);
-    return session.open() ? writeOne(session, station, row, check) : PortError;
+    return session.open() ? writeOne(session, station, row, check, *value) : PortError;
 }
 
 } // namespace tlx::cli

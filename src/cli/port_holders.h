@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/port_inventory.h"
+
 #include <QList>
 #include <QString>
 
 namespace tlx::cli {
 
-struct PortHolder {
-    qint64 pid = 0;
-    QString name; // the program's name as the system keeps it
-};
+using platform::PortHolder;
+using platform::portHolders;
 
-// Other processes that have the device open, as far as /proc lets this user see.
-QList<PortHolder> portHolders(const QString& devicePath);
+// "tlx3097-cli (pid 123), minicom (pid 456)".
+QString holderList(const QList<PortHolder>& holders);
 
 } // namespace tlx::cli

@@ -4,14 +4,12 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "modbus/line_open.h"
+#include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSerialPortInfo>
 
 #include <map>
 
@@ -24,10 +22,6 @@ struct Device {
     QStringList byId;
     QStringList entries; // COMn
 };
-
-QString canonical(const QString& path) {
-    return QFileInfo(path).canonicalFilePath();
-}
 
 QString accessText(modbus::OpenFailure failure) {
     switch (failure) {
@@ -65,16 +59,10 @@ QString accessAdvice(modbus::OpenFailure failure) {
 // and /dev/serial/by-id lead to, keyed by the device's real path.
 std::map<QString, Device> findDevices(const QString& settingsDir) {
     std::map<QString, Device> devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        devices[canonical(info.systemLocation())];
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo& link : byId.entryInfoList(QDir::Files | QDir::System)) {
-        const QString target = canonical(link.filePath());
-        if (!target.isEmpty())
-            devices[target].byId.append(link.fileName());
-    }
+    for (const auto& [path, names] : platform::serialDevices())
+        devices[path].byId = names;
     for (qint16 n = 1; n <= LastComEntry; ++n) {
-        const QString target = canonical(devicePathFor(n, settingsDir));
+        const QString target = platform::deviceIdentity(devicePathFor(n, settingsDir));
         if (target.isEmpty())
             continue;
         // A ports/comN link adds its device; the fixed table only names devices already found.

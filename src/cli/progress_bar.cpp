@@ -1,9 +1,9 @@
 #include "cli/progress_bar.h"
 
 #include "cli/cli_text.h"
+#include "platform/console.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace tlx::cli {
 namespace {
@@ -19,7 +19,7 @@ void put(const QString& text) {
 } // namespace
 
 ProgressBar::ProgressBar(int total)
-    : total_(total > 0 ? total : 1), terminal_(::isatty(STDOUT_FILENO) == 1) {
+    : total_(total > 0 ? total : 1), terminal_(platform::standardOutputIsTerminal()) {
     clock_.start();
 }
 

@@ -3,18 +3,20 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
+#include "cli/no_arguments.h"
 #include "modbus/reply_match.h"
 #include "protocol/protocol.h"
 #include "protocol/register_map.h"
 #include "protocol/request_builder.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tlx::cli {
 
 int runRead(const CommandContext& context) {
     using namespace protocol;
+    if (!takesNoArguments(context, QStringLiteral("read")))
+        return UsageError;
     LineSession session(context.line);
     if (!session.open())
         return PortError;
@@ -33,7 +35,7 @@ int runRead(const CommandContext& context) {
                                  {QStringLiteral("temperature"), temperature.toDouble()},
                                  {QStringLiteral("humidity"), humidity.toDouble()},
                                  {QStringLiteral("illuminance"), illuminance.toInt()}};
-        printResult(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
+        printJson(result);
         return Success;
     }
     printResult(QStringLiteral("temperature %1 °C").arg(temperature));

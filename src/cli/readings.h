@@ -6,7 +6,7 @@
 
 namespace tlx::cli {
 
-// The readings as the sensor sends them, with "." as the decimal point.
+// The readings as the command line prints them, with "." as the decimal point.
 struct Readings {
     QString temperature; // °C
     QString humidity;    // %RH

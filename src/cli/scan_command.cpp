@@ -7,14 +7,13 @@
 #include "cli/no_arguments.h"
 #include "cli/progress_bar.h"
 #include "cli/readings.h"
-#include "cli/signal_watch.h"
 #include "cli/station_list.h"
 #include "modbus/line_timing.h"
+#include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -65,7 +64,7 @@ QString bauds(const QList<int>& list) {
     return texts.join(QStringLiteral(", "));
 }
 
-void printTable(const QList<Found>& found, bool json, bool complete) {
+void printTable(const QList<Found>& found, bool json, bool complete, int exitCode) {
     if (json) {
         QJsonArray list;
         for (const Found& f : found)
@@ -74,10 +73,12 @@ void printTable(const QList<Found>& found, bool json, bool complete) {
                             {QStringLiteral("station"), f.station},
                             {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
                             {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
-        printResult(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("found"), list},
-                                                        {QStringLiteral("complete"), complete}})
-                                  .toJson(QJsonDocument::Compact)));
+        QJsonObject result{{QStringLiteral("found"), list}, {QStringLiteral("complete"), complete}};
+        if (exitCode != Success) {
+            result.insert(QStringLiteral("error"), lastMessage());
+            result.insert(QStringLiteral("exit"), exitCode);
+        }
+        printJson(result);
         return;
     }
     if (found.isEmpty())
@@ -92,11 +93,9 @@ void printTable(const QList<Found>& found, bool json, bool complete) {
 
 class Scan {
 public:
-    Scan(const LineOptions& line, const ScanPlan& plan) : line_(line), plan_(plan) {
-        QObject::connect(&signals_, &SignalWatch::stopRequested, [this] { stopped_ = true; });
-    }
+    Scan(const LineOptions& line, const ScanPlan& plan) : line_(line), plan_(plan) {}
 
-    // Exit code; found_ holds what answered, stopped_ whether Ctrl+C cut it short.
+    // Exit code; found_ holds what answered, stopped() whether a signal cut it short.
     int run() {
         ProgressBar bar(static_cast<int>(worstScan(line_, plan_).count()));
         // Progress counts each try by its longest duration, so that the time left holds when
@@ -128,7 +127,7 @@ public:
                     stations.prepend(station);
             }
             for (int station : stations) {
-                if (stopped_ || own.status == modbus::Status::PortLost)
+                if (stopped() || own.status == modbus::Status::PortLost)
                     break;
                 bar.show(done, Cli::tr("%1 baud, station %2").arg(baud).arg(station));
                 Readings readings;
@@ -141,7 +140,7 @@ public:
                     return session.reportFailure(outcome, station);
                 }
             }
-            if (stopped_)
+            if (stopped())
                 break;
         }
         bar.clear();
@@ -149,13 +148,11 @@ public:
     }
 
     const QList<Found>& found() const { return found_; }
-    bool stopped() const { return stopped_; }
+    bool stopped() const { return platform::stopRequested(); }
 
 private:
     const LineOptions& line_;
     const ScanPlan& plan_;
-    SignalWatch signals_;
-    bool stopped_ = false;
     QList<Found> found_;
 };
 
@@ -192,18 +189,20 @@ int runScan(const CommandContext& context) {
                      .arg(plan.bauds.size() * (1 + plan.stations.size()))
                      .arg(std::ceil(static_cast<double>(worst.count()) / 1000.0)));
     Scan scan(context.line, plan);
-    const int code = scan.run();
-    printTable(scan.found(), context.line.json, !scan.stopped() && code == Success);
-    if (code != Success)
-        return code;
-    if (scan.stopped())
-        printMessage(Cli::tr("Stopped before the end: the table shows what answered so far."));
-    if (scan.found().isEmpty()) {
+    int code = scan.run();
+    if (code == Success && scan.stopped()) {
+        // A scan cut short proves nothing about the stations it did not reach.
+        printMessage(Cli::tr("Stopped by %1 before the end: the table shows what answered so "
+                             "far.")
+                         .arg(platform::SignalWatch::instance()->signalName()));
+        code = Interrupted;
+    } else if (code == Success && scan.found().isEmpty()) {
         printMessage(Cli::tr("No sensor answered. Find out why with: tlx3097-cli doctor --port %1")
                          .arg(context.line.port));
-        return NoAnswer;
+        code = NoAnswer;
     }
-    return Success;
+    printTable(scan.found(), context.line.json, !scan.stopped() && code != PortError, code);
+    return code;
 }
 
 } // namespace tlx::cli

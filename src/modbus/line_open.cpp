@@ -1,28 +1,21 @@
 #include "modbus/line_open.h"
 
-#include "serial/port_access.h"
-
-#include <QFileInfo>
+#include "platform/port_inventory.h"
 
 namespace tlx::modbus {
 
 OpenFailure openLine(QSerialPort& port, const QString& path, int baud) {
     port.setPortName(path);
-    port.setBaudRate(baud);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (port.open(QIODevice::ReadWrite))
-        return OpenFailure::None;
-    switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError:
-        return OpenFailure::Missing;
-    case QSerialPort::PermissionError:
-        return accessDenied(path) ? OpenFailure::NoPermission : OpenFailure::Busy;
-    default:
-        return QFileInfo::exists(path) ? OpenFailure::Other : OpenFailure::Missing;
+    setSensorLine(port, baud);
+    if (!port.open(QIODevice::ReadWrite))
+        return openFailureOf(port, path);
+    // QSerialPort locks the name it was given; a link and the device it points to are two
+    // names of one line. A lock on the open device itself holds whatever the name.
+    if (!platform::holdExclusively(port.handle())) {
+        port.close();
+        return OpenFailure::Busy;
     }
+    return OpenFailure::None;
 }
 
 } // namespace tlx::modbus

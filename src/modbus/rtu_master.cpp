@@ -2,22 +2,21 @@
 
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
+#include "platform/port_descriptor.h"
 #include "protocol/protocol.h"
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace tlx::modbus {
 namespace {
 
 // Stray bytes past this are noise, never part of a reply.
 constexpr qsizetype ReceiveLimit = 512;
+
+// A write changes the sensor: once sent, its acknowledgement is worth waiting for.
+bool isWrite(const protocol::Request& request) {
+    return request.function() == protocol::WriteSingleRegister;
+}
 
 } // namespace
 
@@ -39,8 +38,20 @@ bool RtuMaster::submit(const protocol::Request& request) {
         return false;
     request_ = request;
     attempt_ = 0;
+    if (interrupted_) {
+        // Still asynchronous, as every other ending.
+        state_ = State::Quieting;
+        gapTimer_.start(0);
+        return true;
+    }
     startAttempt();
     return true;
+}
+
+void RtuMaster::interrupt() {
+    interrupted_ = true;
+    if (state_ == State::Quieting || (state_ == State::Waiting && !isWrite(request_)))
+        finish(Status::Interrupted);
 }
 
 std::chrono::milliseconds RtuMaster::responseTimeout(const protocol::Request& request) const {
@@ -67,6 +78,10 @@ void RtuMaster::startAttempt() {
 void RtuMaster::send() {
     if (state_ != State::Quieting)
         return;
+    if (interrupted_) {
+        finish(Status::Interrupted);
+        return;
+    }
     if (!port_.isOpen()) {
         finish(Status::PortLost);
         return;
@@ -87,19 +102,16 @@ void RtuMaster::send() {
 
 bool RtuMaster::writeFrame(const QByteArray& frame) {
     qsizetype done = 0;
-#ifdef Q_OS_UNIX
     // Straight to the driver when nothing waits in the port's own buffer: its write path would
     // send on the event loop's next pass and wake the loop twice more for each request.
     if (port_.bytesToWrite() == 0) {
-        const ssize_t n =
-            ::write(port_.handle(), frame.constData(), static_cast<size_t>(frame.size()));
-        if (n == frame.size())
-            return true;
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        const std::optional<qsizetype> written = platform::writeAtOnce(port_.handle(), frame);
+        if (!written)
             return false;
-        done = n > 0 ? n : 0;
+        if (*written == frame.size())
+            return true;
+        done = *written;
     }
-#endif
     return port_.write(frame.mid(done)) == frame.size() - done;
 }
 
@@ -107,13 +119,10 @@ void RtuMaster::dropStaleBytes() {
     if (!port_.isOpen())
         return;
     port_.readAll();
-#ifdef Q_OS_UNIX
     // tcflush waits for the line discipline's worker (a third of a millisecond on a pty): only
     // when the driver holds bytes to drop.
-    int waiting = 0;
-    if (::ioctl(port_.handle(), FIONREAD, &waiting) == 0 && waiting == 0)
+    if (platform::bytesWaiting(port_.handle()) == 0)
         return;
-#endif
     port_.clear(QSerialPort::Input);
 }
 
@@ -187,7 +196,7 @@ void RtuMaster::failAttempt(Status status) {
         ++counters_.crcErrors;
     }
     const bool retried = status == Status::NoAnswer || status == Status::BadCrc;
-    if (retried && attempt_ <= settings_.retries) {
+    if (retried && attempt_ <= settings_.retries && !interrupted_) {
         startAttempt();
         return;
     }
@@ -219,12 +228,7 @@ void RtuMaster::onErrorOccurred(QSerialPort::SerialPortError error) {
 }
 
 bool RtuMaster::lineStillThere() const {
-#ifdef Q_OS_UNIX
-    pollfd line{port_.handle(), POLLIN, 0};
-    return ::poll(&line, 1, 0) >= 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
-#else
-    return false;
-#endif
+    return platform::lineStillThere(port_.handle());
 }
 
 } // namespace tlx::modbus

@@ -14,12 +14,13 @@ namespace tlx::modbus {
 
 // How one transaction ended.
 enum class Status {
-    Ok,        // the reply the request called for, CRC, station and function checked
-    NoAnswer,  // no whole reply within the response time-out, on every attempt
-    BadCrc,    // replies came, but none with a good CRC, on every attempt
-    BadReply,  // a frame with a good CRC but another station or function code
-    Exception, // the sensor refused the request with an exception code
-    PortLost,  // the port failed (the adapter was pulled); it is closed
+    Ok,          // the reply the request called for, CRC, station and function checked
+    NoAnswer,    // no whole reply within the response time-out, on every attempt
+    BadCrc,      // replies came, but none with a good CRC, on every attempt
+    BadReply,    // a frame with a good CRC but another station or function code
+    Exception,   // the sensor refused the request with an exception code
+    PortLost,    // the port failed (the adapter was pulled); it is closed
+    Interrupted, // stopped by interrupt(): the request was not sent, or a read was abandoned
 };
 
 struct Outcome {
@@ -56,6 +57,12 @@ public:
     bool submit(const protocol::Request& request);
     bool busy() const { return state_ != State::Idle; }
 
+    // Sends nothing more, now or later: a transaction not yet on the line and a read waiting
+    // for its reply end as Interrupted at once; a write sent is waited out, without retries,
+    // so that its outcome is known. Every later submit ends as Interrupted.
+    void interrupt();
+    bool interrupted() const { return interrupted_; }
+
     std::chrono::milliseconds responseTimeout(const protocol::Request& request) const;
     const Counters& counters() const { return counters_; }
 
@@ -84,6 +91,7 @@ private:
     protocol::Request request_;
     QByteArray received_;
     int attempt_ = 0;
+    bool interrupted_ = false;
     Counters counters_;
     // The line is busy until this moment, then must stay silent for the frame gap.
     Clock::time_point lineBusyUntil_{};

@@ -22,6 +22,7 @@ PollResult pollResult(modbus::Status status) {
     case modbus::Status::Ok:
         return PollResult::Ok;
     case modbus::Status::NoAnswer:
+    case modbus::Status::Interrupted: // the monitor never interrupts its master
         return PollResult::Timeout;
     case modbus::Status::BadCrc:
         return PollResult::Crc;

@@ -2,7 +2,7 @@
 #include "monitor/mqtt/mqtt_topics.h"
 #include "monitor/service.h"
 #include "monitor/service_log.h"
-#include "monitor/service_signals.h"
+#include "platform/service_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,6 +35,7 @@ bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
 
 int main(int argc, char** argv) {
     using namespace tlx::monitor;
+    using tlx::platform::ServiceSignals;
     QCoreApplication app(argc, argv);
     // Before any other thread starts, so that every thread leaves the signals to the event loop.
     ServiceSignals serviceSignals;

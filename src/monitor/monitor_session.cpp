@@ -2,11 +2,12 @@
 
 #include "monitor/metrics.h"
 #include "monitor/service_log.h"
+#include "monitor/web/page_routes.h"
 
 namespace tlx::monitor {
 
 MonitorSession::MonitorSession(const MonitorConfig& config, const QString& configDir)
-    : config_(config), board_(config) {
+    : config_(config), board_(config), history_(board_) {
     for (const LineConfig& line : config.lines)
         pollers_.push_back(std::make_unique<LinePoller>(line, configDir, board_));
 }
@@ -18,6 +19,7 @@ MonitorSession::~MonitorSession() {
 
 QString MonitorSession::start() {
     addMetricsRoute(http_.server(), board_);
+    web::addPageRoutes(http_.server(), board_, history_);
     if (const QString why = http_.listen(config_.http); !why.isEmpty())
         return QStringLiteral("cannot listen on %1:%2: %3")
             .arg(config_.http.address)
@@ -27,6 +29,7 @@ QString MonitorSession::start() {
                              ? QStringLiteral("[%1]").arg(config_.http.address)
                              : config_.http.address;
     logLine(QStringLiteral("metrics on http://%1:%2/metrics").arg(host).arg(http_.port()));
+    logLine(QStringLiteral("page on http://%1:%2/").arg(host).arg(http_.port()));
     if (config_.mqtt.enabled) {
         mqtt_ = std::make_unique<mqtt::MqttBridge>(config_.mqtt, board_);
         if (const QString why = mqtt_->start(); !why.isEmpty())

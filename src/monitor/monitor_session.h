@@ -5,6 +5,7 @@
 #include "monitor/monitor_config.h"
 #include "monitor/mqtt/mqtt_bridge.h"
 #include "monitor/station_board.h"
+#include "monitor/web/history.h"
 
 #include <QString>
 
@@ -34,6 +35,7 @@ public:
 private:
     MonitorConfig config_;
     StationBoard board_;
+    web::History history_; // the page's recent readings; outlives the server's routes
     HttpServer http_;
     std::vector<std::unique_ptr<LinePoller>> pollers_;
     // The parts that follow the board; they end first.

@@ -1,8 +1,8 @@
 #include "serial/port_argument.h"
 
+#include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace tlx {
@@ -19,10 +19,7 @@ QString resolvePortArgument(const QString& value, const QString& settingsDir) {
     // A bare name never climbs out of the device folders.
     if (value == QLatin1String(".") || value == QLatin1String(".."))
         return {};
-    const QString byId = QStringLiteral("/dev/serial/by-id/") + value;
-    if (QFileInfo(byId).exists())
-        return byId;
-    return QStringLiteral("/dev/") + value;
+    return platform::devicePathForName(value);
 }
 
 } // namespace tlx

@@ -1,6 +1,6 @@
 #include "serial/qt_comm_control.h"
 
-#include "serial/port_access.h"
+#include "serial/line_setup.h"
 #include "serial/port_map.h"
 
 #include <QMetaObject>
@@ -20,11 +20,7 @@ qint32 baudRateOf(const QString& settings) {
 
 QtCommControl::QtCommControl(QString settingsDir, QObject* parent)
     : QObject(parent), settingsDir_(std::move(settingsDir)) {
-    port_.setBaudRate(baudRateOf(settings_));
-    port_.setDataBits(QSerialPort::Data8);
-    port_.setParity(QSerialPort::NoParity);
-    port_.setStopBits(QSerialPort::OneStop);
-    port_.setFlowControl(QSerialPort::NoFlowControl);
+    setSensorLine(port_, baudRateOf(settings_));
     connect(&port_, &QSerialPort::readyRead, this, &QtCommControl::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtCommControl::onErrorOccurred);
 }
@@ -195,18 +191,20 @@ void QtCommControl::closeQuietly() {
 }
 
 QString QtCommControl::describeOpenFailure(const QString& path) const {
-    switch (port_.error()) {
-    case QSerialPort::DeviceNotFoundError:
+    switch (openFailureOf(port_, path)) {
+    case OpenFailure::Missing:
         return QStringLiteral("没有找到串口设备 %1").arg(path);
-    case QSerialPort::PermissionError:
-        if (accessDenied(path))
-            return QStringLiteral("没有权限打开串口设备 %1。请把当前用户加入 dialout 组"
-                                  "（sudo usermod -aG dialout $USER），然后重新登录。")
-                .arg(path);
+    case OpenFailure::NoPermission:
+        return QStringLiteral("没有权限打开串口设备 %1。请把当前用户加入 dialout 组"
+                              "（sudo usermod -aG dialout $USER），然后重新登录。")
+            .arg(path);
+    case OpenFailure::Busy:
         return QStringLiteral("串口设备 %1 正被其他程序占用").arg(path);
-    default:
-        return QStringLiteral("无法打开串口设备 %1：%2").arg(path, port_.errorString());
+    case OpenFailure::None:
+    case OpenFailure::Other:
+        break;
     }
+    return QStringLiteral("无法打开串口设备 %1：%2").arg(path, port_.errorString());
 }
 
 } // namespace tlx

@@ -1,3 +1,4 @@
+#include "support/cli_process.h"
 #include "support/sim_sensor.h"
 
 #include <QFile>
@@ -9,36 +10,17 @@
 
 #include <unistd.h>
 
+using Run = tlx::test::CliRun;
+using tlx::test::runCli;
+using tlx::test::waitFor;
+
 namespace {
 
 // The simulated sensor's readings: 21.50 °C, 40.00 %Rh.
 const QStringList Readings{"--temperature", "21.5", "--humidity", "40"};
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& arguments, const QString& locale = QStringLiteral("C")) {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", locale);
-    env.remove("LANGUAGE");
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(TLX_CLI_PATH), arguments);
-    if (!cli.waitForFinished(20000))
-        return {};
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            QString::fromUtf8(cli.readAllStandardOutput()),
-            QString::fromUtf8(cli.readAllStandardError())};
-}
-
 QStringList readLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return tlx::test::fileLines(path);
 }
 
 // User and system CPU time of a process so far, in ms.
@@ -52,19 +34,7 @@ qint64 cpuMs(qint64 pid) {
     return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-const QRegularExpression Row(QStringLiteral(
-    R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,\d+,(-?\d+\.\d\d)?,(\d+\.\d\d)?,)"
-    R"((ok|timeout|crc|exception|badreply|disconnected)$)"));
+const QRegularExpression& Row = tlx::test::logRow();
 
 } // namespace
 
@@ -129,7 +99,7 @@ private slots:
         QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("says");
         QTest::newRow("missing") << false << "is not there. Plug in the adapter";
-        QTest::newRow("held by another program") << true << "is in use by another program";
+        QTest::newRow("held by another program") << true << "is in use by test_cli (pid";
     }
 
     void portErrorsNameTheCause() {
@@ -162,7 +132,7 @@ private slots:
             << QStringList{"--drop", "100"} << QStringList{} << 4 << "3 attempts";
         QTest::newRow("late past the time-out")
             << QStringList{"--late", "100", "--late-ms", "400"}
-            << QStringList{"--timeout", "100", "--retries", "0"} << 4 << "1 attempts";
+            << QStringList{"--timeout", "100", "--retries", "0"} << 4 << "(1 attempt)";
         QTest::newRow("no sensor at station 2")
             << QStringList{} << QStringList{"--address", "2", "--retries", "1"} << 4 << "station 2";
     }
@@ -197,7 +167,7 @@ private slots:
         const Run run = runCli({"params", "set", "temperature-offset", "-1.5", "--port", link_});
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode == 0)
-            QCOMPARE(run.out, "temperature-offset -1.5\n");
+            QCOMPARE(run.out, "temperature-offset -1.50\n");
         else
             QVERIFY2(run.err.contains("holds 0.00"), qPrintable(run.err));
     }
@@ -273,7 +243,7 @@ private slots:
             [&] {
                 const QStringList lines = readLines(file);
                 const qsizetype lost =
-                    lines.indexOf(QRegularExpression(QStringLiteral(".*disconnected$")));
+                    lines.lastIndexOf(QRegularExpression(QStringLiteral(".*disconnected$")));
                 return lost > 0 && lines.size() > lost + 3;
             },
             5000));
@@ -290,7 +260,8 @@ private slots:
             QVERIFY2(Row.match(line).hasMatch(), qPrintable(line));
             disconnected += line.endsWith(",disconnected");
         }
-        QCOMPARE(disconnected, 1);
+        // A row for each round while the line was down.
+        QVERIFY(disconnected >= 1);
         QVERIFY(lines.last().endsWith(",1,21.50,40.00,ok"));
         const QString summary = QString::fromUtf8(cli.readAllStandardError());
         QVERIFY2(summary.contains(QStringLiteral("%1 polls:").arg(lines.size() - 1)),

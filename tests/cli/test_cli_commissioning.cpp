@@ -1,3 +1,4 @@
+#include "support/cli_process.h"
 #include "support/sim_sensor.h"
 
 #include <QFile>
@@ -10,38 +11,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using Run = tlx::test::CliRun;
+using tlx::test::runCli;
+using tlx::test::startCli;
+using tlx::test::waitForError;
+
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 Run finished(QProcess& cli) {
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            QString::fromUtf8(cli.readAllStandardOutput()),
-            QString::fromUtf8(cli.readAllStandardError())};
-}
-
-void startCli(QProcess& cli, const QStringList& arguments, const QString& program = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    env.remove("LANGUAGE");
-    cli.setProcessEnvironment(env);
-    if (program.isEmpty())
-        cli.start(QStringLiteral(TLX_CLI_PATH), arguments);
-    else
-        cli.start(program, arguments);
-    cli.waitForStarted();
-}
-
-Run runCli(const QStringList& arguments) {
-    QProcess cli;
-    startCli(cli, arguments);
-    return finished(cli);
+    return tlx::test::finishedCli(cli);
 }
 
 QJsonObject json(const Run& run) {
@@ -49,22 +27,7 @@ QJsonObject json(const Run& run) {
 }
 
 QStringList recordRows(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).mid(1);
-}
-
-// Waits until the process has written the text to standard error, keeping what it read.
-bool waitForError(QProcess& cli, QString& seen, const QString& text, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!seen.contains(text)) {
-        if (deadline.hasExpired() || cli.state() != QProcess::Running)
-            return false;
-        cli.waitForReadyRead(50);
-        seen += QString::fromUtf8(cli.readAllStandardError());
-    }
-    return true;
+    return tlx::test::fileLines(path).mid(1);
 }
 
 } // namespace
@@ -130,10 +93,12 @@ private slots:
         QTest::qWait(1000);
         ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         QVERIFY(cli.waitForFinished(3000));
-        QCOMPARE(cli.exitCode(), 0);
+        // A scan cut short proves nothing about the stations it did not reach.
+        QCOMPARE(cli.exitCode(), 8);
         QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
                  "baud\tstation\treading\n9600\t1\t21.50 °C, 40.00 %RH\n");
-        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains("Stopped before the end"));
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError())
+                    .contains("Stopped by SIGINT before the end"));
     }
 
     void doctorConcludes_data() {
@@ -186,11 +151,11 @@ private slots:
         const QStringList asNobody{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
                                    QStringLiteral(TLX_CLI_PATH)};
         QProcess probe;
-        startCli(probe, asNobody + QStringList{"--version"}, "setpriv");
+        startCli(probe, asNobody + QStringList{"--version"}, "C", "setpriv");
         if (finished(probe).exitCode != 0)
             QSKIP("cannot run the program as nobody here");
         QProcess cli;
-        startCli(cli, asNobody + QStringList{"doctor", "--port", device, "--json"}, "setpriv");
+        startCli(cli, asNobody + QStringList{"doctor", "--port", device, "--json"}, "C", "setpriv");
         const Run run = finished(cli);
         if (json(run).value("checks").toArray().at(1).toObject().value("passed").toBool())
             QSKIP("nobody may open the pseudo-terminal here");

@@ -4,20 +4,12 @@
 <context>
     <name>Cli</name>
     <message>
-        <source>--from must be the sensor&apos;s present address, a number.</source>
-        <translation>--from 必须是传感器当前的地址（一个数字）。</translation>
-    </message>
-    <message>
         <source>The new address must be a number from 1 to 35.</source>
         <translation>新地址必须是 1 到 35 之间的数字。</translation>
     </message>
     <message>
         <source>Give addresses from 1 to 35 (the present one up to 255).</source>
         <translation>请指定 1 到 35 之间的地址（当前地址最大 255）。</translation>
-    </message>
-    <message>
-        <source>Station %1 acknowledged the new address %2, but nothing answers at %2. Read the address with: tlx3097-cli address</source>
-        <translation>站号 %1 已确认新地址 %2，但地址 %2 没有应答。请用 tlx3097-cli address 读取地址。</translation>
     </message>
     <message>
         <source>The sensor&apos;s present address (with set).</source>
@@ -92,14 +84,6 @@
         <translation>--retries 必须是 0 到 %1 之间的整数。</translation>
     </message>
     <message>
-        <source>No answer from station %1 on %2 (%3 attempts). Check the baud rate (%4), the address and the wiring.</source>
-        <translation>站号 %1 在 %2 上没有应答（尝试 %3 次）。请检查波特率（%4）、地址和接线。</translation>
-    </message>
-    <message>
-        <source>Replies from station %1 failed the CRC check (%2 attempts). Check the wiring and the bus termination.</source>
-        <translation>站号 %1 的应答 CRC 校验失败（尝试 %2 次）。请检查接线和总线终端电阻。</translation>
-    </message>
-    <message>
         <source>A reply from another station or to another request came instead of station %1&apos;s. Check that every sensor on the line has its own address.</source>
         <translation>收到的不是站号 %1 的应答，而是其他站号或其他请求的应答。请确认线路上每个传感器的地址各不相同。</translation>
     </message>
@@ -148,10 +132,6 @@
         <translation>无法打开串口 %1。请检查适配器，或用 tlx3097-cli ports 列出串口。</translation>
     </message>
     <message>
-        <source>Cannot write the log: %1. Check the disk and the file.</source>
-        <translation>无法写入记录：%1。请检查磁盘和文件。</translation>
-    </message>
-    <message>
         <source>The port %1 went away; trying to open it again every second.</source>
         <translation>串口 %1 已断开；每秒尝试重新打开一次。</translation>
     </message>
@@ -196,14 +176,6 @@
         <translation>无法以追加方式打开 %1：%2。</translation>
     </message>
     <message>
-        <source>%1 polls: %2 ok, %3 time-outs, %4 CRC errors, %5 exceptions, %6 bad replies, %7 disconnected.</source>
-        <translation>共读取 %1 次：成功 %2，超时 %3，CRC 错误 %4，异常 %5，错误应答 %6，断开 %7。</translation>
-    </message>
-    <message>
-        <source>Exit codes: 0 success, 2 usage error (nothing was sent), 3 port error, 4 no answer, 5 bad reply (CRC, exception), 6 verification failed.</source>
-        <translation>退出码：0 成功，2 用法错误（未发送任何数据），3 串口错误，4 无应答，5 应答错误（CRC、异常），6 核对失败。</translation>
-    </message>
-    <message>
         <source>Show this help.</source>
         <translation>显示本帮助。</translation>
     </message>
@@ -242,10 +214,6 @@
     <message>
         <source>Unknown command %1. See: tlx3097-cli --help</source>
         <translation>未知命令 %1。参见：tlx3097-cli --help</translation>
-    </message>
-    <message>
-        <source>%1 is not a value %2 can hold: give a number, for the offsets from -655.36 to 655.35.</source>
-        <translation>%1 不是 %2 可接受的值：请给出数字，偏移量为 -655.36 到 655.35。</translation>
     </message>
     <message>
         <source>%1 is too large for %2: the largest value is 5.</source>
@@ -290,10 +258,6 @@
     <message>
         <source>No serial device found. Plug in the USB adapter and try again.</source>
         <translation>没有找到串口设备。请插上 USB 适配器后重试。</translation>
-    </message>
-    <message>
-        <source>log writes CSV; --json is for ports, read, params and address.</source>
-        <translation>log 输出 CSV；--json 只用于 ports、read、params 和 address。</translation>
     </message>
     <message>
         <source>No sensor answered the address read. Check the baud rate (%1) and the wiring; the address read works only with one sensor on the line.</source>
@@ -408,10 +372,6 @@
         <translation>地址为 %1 的传感器已应答：将改为 %2。</translation>
     </message>
     <message>
-        <source>The record file cannot be written: %1</source>
-        <translation>无法写入记录文件：%1</translation>
-    </message>
-    <message>
         <source>Connect the next sensor alone and press Enter; q and Enter to stop.</source>
         <translation>请单独接入下一个传感器并按回车；输入 q 并回车结束。</translation>
     </message>
@@ -450,10 +410,6 @@
     <message>
         <source>--addresses must be addresses from 1 to 35, such as 2-20.</source>
         <translation>--addresses 必须是 1 到 35 之间的地址，例如 2-20。</translation>
-    </message>
-    <message>
-        <source>The record file %1 cannot be opened: %2</source>
-        <translation>无法打开记录文件 %1：%2</translation>
     </message>
     <message>
         <source>Every address of the plan is given.</source>
@@ -576,12 +532,232 @@
         <translation>正在扫描 %1，波特率 %2，每个波特率 %3 个站号：共 %4 次尝试，最多 %5 秒。Ctrl+C 停止并显示已找到的传感器。</translation>
     </message>
     <message>
-        <source>Stopped before the end: the table shows what answered so far.</source>
-        <translation>扫描未完成即停止：表中为到目前为止应答的传感器。</translation>
-    </message>
-    <message>
         <source>No sensor answered. Find out why with: tlx3097-cli doctor --port %1</source>
         <translation>没有传感器应答。请用 tlx3097-cli doctor --port %1 查明原因。</translation>
+    </message>
+    <message>
+        <source>--from must be the sensor&apos;s present address, a whole number from 1 to 247.</source>
+        <translation>--from 必须是传感器当前的地址，1 到 247 之间的整数。</translation>
+    </message>
+    <message>
+        <source>The sensor still answers at %1: its address was not changed.</source>
+        <translation>传感器仍在地址 %1 应答：地址未被修改。</translation>
+    </message>
+    <message>
+        <source>%1, and nothing answers at %2 or at %3: the new address may have been applied. Find the sensor with: tlx3097-cli address (one sensor on the line) or tlx3097-cli scan</source>
+        <translation>%1，而地址 %2 和 %3 都没有应答：新地址可能已经生效。请用 tlx3097-cli address（线上只接一个传感器）或 tlx3097-cli scan 查找传感器</translation>
+    </message>
+    <message>
+        <source>Station %1 acknowledged the new address %2</source>
+        <translation>站号 %1 已确认新地址 %2</translation>
+    </message>
+    <message>
+        <source>The change from %1 to %2 was not acknowledged</source>
+        <translation>从 %1 改为 %2 未得到确认</translation>
+    </message>
+    <message>
+        <source>The address was not changed.</source>
+        <translation>地址未被修改。</translation>
+    </message>
+    <message>
+        <source>The change from %1 to %2 was sent, but not checked. Check with: tlx3097-cli read --address %2</source>
+        <translation>从 %1 改为 %2 的请求已发送，但未经核对。请用 tlx3097-cli read --address %2 检查</translation>
+    </message>
+    <message>
+        <source>The sensor has address %1 already: nothing to change.</source>
+        <translation>传感器的地址已经是 %1：无需修改。</translation>
+    </message>
+    <message>
+        <source>standard output</source>
+        <translation>标准输出</translation>
+    </message>
+    <message>
+        <source>%1 is not a file of this kind: its first line is not &quot;%2&quot;. Give a new file, or one written by this command.</source>
+        <translation>%1 不是此类文件：其第一行不是“%2”。请指定新文件，或由本命令写入的文件。</translation>
+    </message>
+    <message>
+        <source>%1; its last line is incomplete</source>
+        <translation>%1；其最后一行不完整</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2.</source>
+        <translation>无法写入 %1：%2。</translation>
+    </message>
+    <message>
+        <source>Stopped by %1 while waiting for settled readings.</source>
+        <translation>等待读数稳定时收到 %1 而停止。</translation>
+    </message>
+    <message>
+        <source>No offset was written.</source>
+        <translation>未写入任何偏移。</translation>
+    </message>
+    <message>
+        <source>Written and acknowledged: %1; not written: %2.</source>
+        <translation>已写入并确认：%1；未写入：%2。</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Stopped by %1 while waiting for a sensor; nothing was written to it.</source>
+        <translation>等待传感器时收到 %1 而停止；未向其写入任何内容。</translation>
+    </message>
+    <message>
+        <source>The address of this sensor was not changed.</source>
+        <translation>此传感器的地址未被修改。</translation>
+    </message>
+    <message>
+        <source>The new address %1 was sent but not checked: recorded as interrupted. Check with: tlx3097-cli read --address %1</source>
+        <translation>新地址 %1 已发送但未经核对：记录为 interrupted。请用 tlx3097-cli read --address %1 检查</translation>
+    </message>
+    <message>
+        <source>The new address %1 was not acknowledged and nothing answers there: recorded as failed, address %1 stays free. The change may have been applied: find the sensor with: tlx3097-cli address</source>
+        <translation>新地址 %1 未得到确认，且该地址没有应答：记录为 failed，地址 %1 保持空闲。修改可能已经生效：请用 tlx3097-cli address 查找传感器</translation>
+    </message>
+    <message>
+        <source>Stopped by %1; sensors recorded in this session: %2 (in %3).</source>
+        <translation>收到 %1 而停止；本次记录的传感器：%2 个（见 %3）。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has a comma: write the decimal point as a point, such as 1.5.</source>
+        <translation>“%1”含有逗号：小数点请写成点，例如 1.5。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a decimal number: inf, nan and hexadecimal are not accepted.</source>
+        <translation>“%1”不是十进制数：不接受 inf、nan 和十六进制。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a decimal number: give digits with a point, such as 1.5.</source>
+        <translation>“%1”不是十进制数：请用数字和小数点，例如 1.5。</translation>
+    </message>
+    <message>
+        <source>Stopped by %1 before the checks were done.</source>
+        <translation>检查完成前收到 %1 而停止。</translation>
+    </message>
+    <message>
+        <source>No answer from station %1 on %2 (%3). Check the baud rate (%4), the address and the wiring.</source>
+        <translation>站号 %1 在 %2 上没有应答（%3）。请检查波特率（%4）、地址和接线。</translation>
+    </message>
+    <message>
+        <source>Replies from station %1 failed the CRC check (%2). Check the wiring and the bus termination.</source>
+        <translation>站号 %1 的应答未通过 CRC 校验（%2）。请检查接线和总线终端电阻。</translation>
+    </message>
+    <message>
+        <source>Stopped by %1 before station %2 answered; nothing more was sent.</source>
+        <translation>站号 %2 应答前收到 %1 而停止；之后未再发送任何请求。</translation>
+    </message>
+    <message>
+        <source>The write of %1 was sent but not acknowledged: it may have been applied. Check with: %2</source>
+        <translation>%1 的写入已发送但未得到确认：可能已经生效。请用以下命令检查：%2</translation>
+    </message>
+    <message>
+        <source>%1 was not written.</source>
+        <translation>%1 未写入。</translation>
+    </message>
+    <message>
+        <source>1 attempt</source>
+        <translation>尝试 1 次</translation>
+    </message>
+    <message>
+        <source>%1 attempts</source>
+        <translation>尝试 %1 次</translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by %2. Close it, or stop it (kill %3), and try again.</source>
+        <translation>串口 %1 正被 %2 占用。请关闭或结束它（kill %3）后重试。</translation>
+    </message>
+    <message>
+        <source>log writes CSV; --json is for every other command.</source>
+        <translation>log 输出 CSV；--json 适用于其他所有命令。</translation>
+    </message>
+    <message>
+        <source>Stopped by %1.</source>
+        <translation>收到 %1 而停止。</translation>
+    </message>
+    <message>
+        <source>%1: %2 ok, %3, %4, %5, %6, %7 disconnected.</source>
+        <translation>%1：%2 次成功，%3，%4，%5，%6，%7 次断开。</translation>
+    </message>
+    <message>
+        <source>1 poll</source>
+        <translation>1 次轮询</translation>
+    </message>
+    <message>
+        <source>%1 polls</source>
+        <translation>%1 次轮询</translation>
+    </message>
+    <message>
+        <source>1 time-out</source>
+        <translation>1 次超时</translation>
+    </message>
+    <message>
+        <source>%1 time-outs</source>
+        <translation>%1 次超时</translation>
+    </message>
+    <message>
+        <source>1 CRC error</source>
+        <translation>1 次 CRC 错误</translation>
+    </message>
+    <message>
+        <source>%1 CRC errors</source>
+        <translation>%1 次 CRC 错误</translation>
+    </message>
+    <message>
+        <source>1 exception</source>
+        <translation>1 次异常</translation>
+    </message>
+    <message>
+        <source>%1 exceptions</source>
+        <translation>%1 次异常</translation>
+    </message>
+    <message>
+        <source>1 bad reply</source>
+        <translation>1 次错误应答</translation>
+    </message>
+    <message>
+        <source>%1 bad replies</source>
+        <translation>%1 次错误应答</translation>
+    </message>
+    <message>
+        <source>The log ends at its last whole row; free some space or give another file.</source>
+        <translation>记录文件止于最后一整行；请释放磁盘空间或换一个文件。</translation>
+    </message>
+    <message>
+        <source>Exit codes: 0 success, 2 usage error (nothing was sent), 3 port error, 4 no answer, 5 bad reply (CRC, exception), 6 verification failed, 7 output error (a file or standard output could not be written), 8 interrupted (SIGINT, SIGTERM, SIGHUP).</source>
+        <translation>退出码：0 成功，2 用法错误（未发送任何内容），3 串口错误，4 无应答，5 应答错误（CRC、异常），6 校验失败，7 输出错误（文件或标准输出无法写入），8 被中断（SIGINT、SIGTERM、SIGHUP）。</translation>
+    </message>
+    <message>
+        <source>Cannot write to standard output: %1.</source>
+        <translation>无法写入标准输出：%1。</translation>
+    </message>
+    <message>
+        <source>The command, then its arguments as the usage line shows them.</source>
+        <translation>命令及其参数，如用法一行所示。</translation>
+    </message>
+    <message>
+        <source>from 0 to 5</source>
+        <translation> 0 到 5 </translation>
+    </message>
+    <message>
+        <source>from -327.67 to 327.68</source>
+        <translation> -327.67 到 327.68 </translation>
+    </message>
+    <message>
+        <source>%1 is not a value %2 can hold: give a number %3.</source>
+        <translation>%1 不是 %2 能保存的值：请给出一个数字，范围%3。</translation>
+    </message>
+    <message>
+        <source>Station %1 acknowledged %2 = %3, but it was not read back. Check with: %4</source>
+        <translation>站号 %1 已确认 %2 = %3，但未能读回。请用以下命令检查：%4</translation>
+    </message>
+    <message>
+        <source>%1 cannot hold %2: its register would read back as %3. Give a value %4.</source>
+        <translation>%1 不能保存 %2：其寄存器将读回为 %3。请给出范围%4的值。</translation>
+    </message>
+    <message>
+        <source>Stopped by %1 before the end: the table shows what answered so far.</source>
+        <translation>扫描未完成即收到 %1 而停止：表中为到目前为止应答的传感器。</translation>
     </message>
 </context>
 </TS>

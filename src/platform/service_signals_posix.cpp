@@ -1,10 +1,10 @@
-#include "monitor/service_signals.h"
+#include "platform/service_signals.h"
 
 #include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace tlx::monitor {
+namespace tlx::platform {
 
 ServiceSignals::ServiceSignals(QObject* parent) : QObject(parent) {
     sigset_t watched;
@@ -39,4 +39,4 @@ void ServiceSignals::onReadable() {
     }
 }
 
-} // namespace tlx::monitor
+} // namespace tlx::platform

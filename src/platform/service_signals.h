@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace tlx::monitor {
+namespace tlx::platform {
 
 // SIGTERM and SIGINT (stop) and SIGHUP (read the configuration again) as Qt signals, through a
 // signalfd that the event loop watches. Make it after the QCoreApplication and before any other
@@ -27,4 +27,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-} // namespace tlx::monitor
+} // namespace tlx::platform

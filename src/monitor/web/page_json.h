@@ -1,0 +1,29 @@
+#pragma once
+
+#include "monitor/station_board.h"
+#include "monitor/web/history.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace tlx::monitor::web {
+
+// GET /api/stations: every configured station in configuration order, with its reading only
+// while it answers (`current`), its last good reading and since when it is silent.
+QJsonObject stationsJson(const StationBoard& board, const QDateTime& now);
+
+// GET /api/history: the points of one station as columns (`time` in ms since 1970 UTC,
+// `temperature` and `humidity` null where a gap begins), ready for a chart; compact JSON.
+QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& points);
+
+// The CSV download: time (UTC, ISO 8601), temperature, humidity, status.
+QByteArray historyCsv(const QList<HistoryPoint>& points);
+
+// `since` as the endpoints take it: ms since 1970 UTC, or an ISO 8601 date and time with its
+// offset (2026-12-13T21:00:00Z); empty for anything else.
+std::optional<qint64> parseSince(const QString& text);
+
+} // namespace tlx::monitor::web

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "monitor/station_board.h"
+#include "monitor/web/history.h"
+
+class QHttpServer;
+
+namespace tlx::monitor::web {
+
+// The read-only page and its endpoints on the monitor's HTTP server:
+//   GET /                         the page
+//   GET /page/FILE                its scripts and styles, compiled into the program
+//   GET /api/stations             stationsJson
+//   GET /api/history?line=L&station=N[&since=T]           historyJson
+//   GET /api/history.csv?line=L&station=N[&since=T]       historyCsv, as a download
+// board and history must outlive the server.
+void addPageRoutes(QHttpServer& server, const StationBoard& board, const History& history);
+
+} // namespace tlx::monitor::web

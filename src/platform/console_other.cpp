@@ -1,0 +1,16 @@
+#include "platform/console.h"
+
+// Standard input by a socket notifier works only on POSIX; a Windows build reads it on a thread.
+namespace tlx::platform {
+
+bool standardOutputIsTerminal() {
+    return false;
+}
+
+StandardInput::StandardInput(QObject* parent) : QObject(parent) {}
+
+StandardInput::~StandardInput() = default;
+
+void StandardInput::onReadable() {}
+
+} // namespace tlx::platform

@@ -1,0 +1,44 @@
+#include "platform/port_inventory.h"
+
+#include <QSerialPortInfo>
+
+namespace tlx::platform {
+
+std::map<QString, QStringList> serialDevices() {
+    std::map<QString, QStringList> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        devices[info.portName()];
+    return devices;
+}
+
+// Ports such as COM3 are names, not files: the name is the device.
+QString deviceIdentity(const QString& path) {
+    return path;
+}
+
+bool deviceExists(const QString& path) {
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (info.portName().compare(path, Qt::CaseInsensitive) == 0 ||
+            info.systemLocation().compare(path, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString devicePathForName(const QString& name) {
+    return name;
+}
+
+bool accessDenied(const QString&) {
+    return false;
+}
+
+QList<PortHolder> portHolders(const QString&) {
+    return {};
+}
+
+// The system opens a serial port for one process at a time already.
+bool holdExclusively(qintptr) {
+    return true;
+}
+
+} // namespace tlx::platform

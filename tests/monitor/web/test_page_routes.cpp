@@ -1,0 +1,245 @@
+#include "monitor/web/history.h"
+#include "monitor/web/page_routes.h"
+
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace tlx::monitor;
+using namespace tlx::monitor::web;
+
+namespace {
+
+const QDateTime Start = QDateTime::fromString("2026-12-13T10:00:00Z", Qt::ISODate);
+const qint64 StartMs = Start.toMSecsSinceEpoch();
+
+MonitorConfig config() {
+    MonitorConfig config;
+    LineConfig hall;
+    hall.name = "hall";
+    hall.stations = {{1, "Entrance", "Floor 1"}, {2, "<script>alert(1)</script>", "Store & co"}};
+    LineConfig lab;
+    lab.name = "lab 2";
+    lab.stations = {{7, "", ""}};
+    config.lines = {hall, lab};
+    return config;
+}
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QHash<QByteArray, QByteArray> headers; // by lower-case name
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+} // namespace
+
+// The page's endpoints on a real QHttpServer on a free loopback port, over a board the test
+// feeds as the pollers would.
+class TestPageRoutes : public QObject {
+    Q_OBJECT
+    StationBoard board_{config()};
+    History history_{board_, 100, Start};
+    QHttpServer server_;
+    quint16 port_ = 0;
+    QNetworkAccessManager network_;
+
+    Reply request(const QByteArray& verb, const QString& pathAndQuery) {
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pathAndQuery)));
+        std::unique_ptr<QNetworkReply> reply(network_.sendCustomRequest(request, verb));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(5000);
+        Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                     reply->readAll(),
+                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                     {}};
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            result.headers.insert(name.toLower(), value);
+        return result;
+    }
+    Reply get(const QString& pathAndQuery) { return request("GET", pathAndQuery); }
+
+private slots:
+    void initTestCase() {
+        addPageRoutes(server_, board_, history_);
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port_ != 0);
+        board_.recordReading("hall", 1, Reading{21.5, 40.25, 120, Start.addSecs(1)});
+        board_.recordReading("hall", 2, Reading{-3.5, 99.99, 0, Start.addSecs(1)});
+        board_.recordReading("hall", 1, Reading{21.52, 40.5, 121, Start.addSecs(2)});
+        board_.recordFailure("hall", 2, PollResult::Timeout, Start.addSecs(2));
+        board_.recordReading("hall", 1, Reading{21.54, 40.75, 122, Start.addSecs(3)});
+    }
+
+    void stationsGiveCurrentReadingsOnlyWhileAnswering() {
+        const Reply reply = get("/api/stations");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.contentType, "application/json");
+        const QJsonArray stations = reply.json()["stations"].toArray();
+        QCOMPARE(stations.size(), 3);
+
+        const QJsonObject entrance = stations[0].toObject();
+        QCOMPARE(entrance["line"].toString(), "hall");
+        QCOMPARE(entrance["station"].toInt(), 1);
+        QCOMPARE(entrance["name"].toString(), "Entrance");
+        QCOMPARE(entrance["location"].toString(), "Floor 1");
+        QCOMPARE(entrance["state"].toString(), "answering");
+        QCOMPARE(entrance["current"]["temperature"].toDouble(), 21.54);
+        QCOMPARE(entrance["current"]["humidity"].toDouble(), 40.75);
+        QCOMPARE(entrance["current"]["illuminance"].toInt(), 122);
+        QCOMPARE(entrance["current"]["time"].toString(), "2026-12-13T10:00:03.000Z");
+        QCOMPARE(entrance["last_good"], entrance["current"]);
+        QVERIFY(entrance["silent_since"].isNull());
+
+        const QJsonObject store = stations[1].toObject();
+        QCOMPARE(store["name"].toString(), "<script>alert(1)</script>");
+        QCOMPARE(store["state"].toString(), "silent");
+        QVERIFY(store["current"].isNull());
+        QCOMPARE(store["last_good"]["temperature"].toDouble(), -3.5);
+        QCOMPARE(store["silent_since"].toString(), "2026-12-13T10:00:02.000Z");
+
+        const QJsonObject lab = stations[2].toObject();
+        QCOMPARE(lab["line"].toString(), "lab 2");
+        QCOMPARE(lab["state"].toString(), "waiting");
+        QVERIFY(lab["current"].isNull());
+        QVERIFY(lab["last_good"].isNull());
+    }
+
+    void historyAnswersWithColumns_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected"); // the columns, or the start of the error
+        const QString all = "1000,2000,3000|21.5,21.52,21.54|40.25,40.5,40.75";
+        QTest::newRow("whole history") << "line=hall&station=1" << 200 << all;
+        QTest::newRow("since before it began") << "line=hall&station=1&since=0" << 200 << all;
+        QTest::newRow("since a point's time")
+            << QStringLiteral("line=hall&station=1&since=%1").arg(StartMs + 2000) << 200
+            << "3000|21.54|40.75";
+        QTest::newRow("since as ISO 8601 with offset")
+            << "line=hall&station=1&since=2026-12-13T11:00:01.5%2B01:00" << 200
+            << "2000,3000|21.52,21.54|40.5,40.75";
+        QTest::newRow("since the newest")
+            << QStringLiteral("line=hall&station=1&since=%1").arg(StartMs + 3000) << 200 << "||";
+        QTest::newRow("a gap is null")
+            << "line=hall&station=2" << 200 << "1000,2000|-3.5,null|99.99,null";
+        QTest::newRow("a line name with a blank") << "line=lab%202&station=7" << 200 << "||";
+        QTest::newRow("unknown station")
+            << "line=hall&station=3" << 404 << "no station 3 on line \"hall\"";
+        QTest::newRow("unknown line")
+            << "line=yard&station=1" << 404 << "no station 1 on line \"yard\"";
+        QTest::newRow("station not a number")
+            << "line=hall&station=one" << 400 << "line and station are needed";
+        QTest::newRow("no line") << "station=1" << 400 << "line and station are needed";
+        QTest::newRow("since a word")
+            << "line=hall&station=1&since=yesterday" << 400 << "since must be";
+        QTest::newRow("since without its offset")
+            << "line=hall&station=1&since=2026-12-13T10:00:00" << 400 << "since must be";
+    }
+    void historyAnswersWithColumns() {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        const Reply reply = get("/api/history?" + query);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.contentType, "application/json");
+        const QJsonObject body = reply.json();
+        if (status != 200) {
+            QVERIFY2(body["error"].toString().startsWith(expected), qPrintable(reply.body));
+            return;
+        }
+        auto column = [&](const char* name, bool isTime) {
+            QStringList values;
+            for (const QJsonValue& v : body[name].toArray()) {
+                values << (v.isNull() ? QStringLiteral("null")
+                           : isTime   ? QString::number(qint64(v.toDouble()) - StartMs)
+                                      : QString::number(v.toDouble()));
+            }
+            return values.join(',');
+        };
+        QCOMPARE(column("time", true) + '|' + column("temperature", false) + '|' +
+                     column("humidity", false),
+                 expected);
+    }
+
+    void historyNamesItsStation() {
+        const QJsonObject body = get("/api/history?line=hall&station=2").json();
+        QCOMPARE(body["line"].toString(), "hall");
+        QCOMPARE(body["station"].toInt(), 2);
+        QCOMPARE(body["name"].toString(), "<script>alert(1)</script>");
+        QCOMPARE(body["location"].toString(), "Store & co");
+    }
+
+    void csvDownload() {
+        const Reply reply = get("/api/history.csv?line=hall&station=2");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.contentType, "text/csv; charset=utf-8");
+        QCOMPARE(reply.headers["content-disposition"],
+                 "attachment; filename=\"tlx3097-hall-2.csv\"");
+        QCOMPARE(reply.body, "time,temperature,humidity,status\n"
+                             "2026-12-13T10:00:01.000Z,-3.50,99.99,ok\n"
+                             "2026-12-13T10:00:02.000Z,,,silent\n");
+        const Reply lab = get("/api/history.csv?line=lab%202&station=7");
+        QCOMPARE(lab.headers["content-disposition"],
+                 "attachment; filename=\"tlx3097-lab_2-7.csv\"");
+        QCOMPARE(get("/api/history.csv?line=hall&station=9").status, 404);
+    }
+
+    void pageAndItsFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType"); // empty: the server's own 404
+        QTest::newRow("page") << "/" << 200 << "text/html; charset=utf-8";
+        QTest::newRow("script") << "/page/page.js" << 200 << "text/javascript; charset=utf-8";
+        QTest::newRow("texts") << "/page/texts.js" << 200 << "text/javascript; charset=utf-8";
+        QTest::newRow("chart library")
+            << "/page/uPlot.iife.min.js" << 200 << "text/javascript; charset=utf-8";
+        QTest::newRow("styles") << "/page/page.css" << 200 << "text/css; charset=utf-8";
+        QTest::newRow("chart styles") << "/page/uPlot.min.css" << 200 << "text/css; charset=utf-8";
+        QTest::newRow("a file not in the list") << "/page/index.html" << 404 << "application/json";
+        QTest::newRow("out of the folder") << "/page/..%2Fpage_routes.cpp" << 404 << "";
+    }
+    void pageAndItsFiles() {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        const Reply reply = get(path);
+        QCOMPARE(reply.status, status);
+        if (contentType.isEmpty()) // the server's own refusal, before any route
+            return;
+        QCOMPARE(QString::fromLatin1(reply.contentType), contentType);
+        QCOMPARE(reply.headers["x-content-type-options"], "nosniff");
+        if (status == 200)
+            QVERIFY(reply.body.size() > 100);
+        if (path == "/")
+            QVERIFY(reply.headers["content-security-policy"].contains("script-src 'self'"));
+    }
+
+    // Nothing on the page's side of the server takes a write.
+    void readOnly_data() {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("POST stations") << QByteArray("POST") << "/api/stations";
+        QTest::newRow("PUT history") << QByteArray("PUT") << "/api/history?line=hall&station=1";
+        QTest::newRow("DELETE history")
+            << QByteArray("DELETE") << "/api/history?line=hall&station=1";
+        QTest::newRow("POST page") << QByteArray("POST") << "/";
+    }
+    void readOnly() {
+        QFETCH(QByteArray, verb);
+        QFETCH(QString, path);
+        QCOMPARE(request(verb, path).status, 404);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageRoutes)
+#include "test_page_routes.moc"
