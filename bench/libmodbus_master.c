@@ -1,7 +1,8 @@
 /* libmodbus as the master of the simulated sensor: COUNT reads of 3 registers from station 1,
  * back to back, timed from the call to its return; prints "key value" lines like the window
  * bench. With PAUSE_US, each read waits that long after the one before (untimed), as the strict
- * master waits for the line's frame gap; its figures are then named libmodbus_paused. */
+ * master waits for the line's frame gap; its figures are then named libmodbus_paused. DEVICE
+ * tcp://HOST:PORT reads over Modbus TCP (modbus_new_tcp); the figures are named libmodbus_tcp. */
 #include <modbus.h>
 
 #include <errno.h>
@@ -44,7 +45,15 @@ int main(int argc, char* argv[]) {
     const int count = atoi(argv[2]);
     const int pause_us = argc == 4 ? atoi(argv[3]) : 0;
     const char* name = pause_us > 0 ? "libmodbus_paused" : "libmodbus";
-    modbus_t* ctx = modbus_new_rtu(argv[1], 9600, 'N', 8, 1);
+    modbus_t* ctx = NULL;
+    char host[256];
+    int port = 0;
+    if (sscanf(argv[1], "tcp://%255[^:]:%d", host, &port) == 2) {
+        name = "libmodbus_tcp";
+        ctx = modbus_new_tcp(host, port);
+    } else {
+        ctx = modbus_new_rtu(argv[1], 9600, 'N', 8, 1);
+    }
     if (ctx == NULL || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "%s: %s\n", argv[1], modbus_strerror(errno));
         return 1;

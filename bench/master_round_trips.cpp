@@ -1,6 +1,7 @@
 // The strict master alone, in-process: COUNT reads of 3 registers from station 1, each timed
-// from submit() to finished(). The next read starts once the line's frame gap has passed, so
-// the gap is not part of what is timed. Prints "key value" lines like the other benches.
+// from submit() to finished(). On a serial line the next read starts once the frame gap has
+// passed, so the gap is not part of what is timed. The line is a device or a URL (tcp://,
+// whose figures are named master_tcp). Prints "key value" lines like the other benches.
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
@@ -29,22 +30,27 @@ constexpr int Baud = 9600;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s DEVICE COUNT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DEVICE|URL COUNT\n", argv[0]);
         return 2;
     }
     const int count = QString::fromLocal8Bit(argv[2]).toInt();
-    QSerialPort port;
-    if (modbus::openLine(port, QString::fromLocal8Bit(argv[1]), Baud) !=
-        modbus::OpenFailure::None) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], qPrintable(port.errorString()));
+    // Generous, as for libmodbus: a slow reply is measured, not lost.
+    const modbus::OpenedLine opened = modbus::openLine(
+        QString::fromLocal8Bit(argv[1]), {Baud, std::chrono::milliseconds(1000), 0, std::nullopt});
+    if (!opened.ok()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1],
+                     opened.line ? qPrintable(opened.line->failureDetail()) : "no endpoint");
         return 1;
     }
-    // Generous, as for libmodbus: a slow reply is measured, not lost.
-    modbus::RtuMaster master(port, {Baud, std::chrono::milliseconds(1000), 0});
+    modbus::RtuMaster& master = *opened.master;
+    const bool networked = opened.line->networked();
+    const char* name = networked ? "master_tcp" : "master";
     const protocol::Request request =
         protocol::registerRead(1, protocol::Temperature, protocol::ReadingCount);
-    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
-                     std::chrono::milliseconds(1);
+    const auto gap = networked
+                         ? std::chrono::milliseconds(0)
+                         : std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
+                               std::chrono::milliseconds(1);
 
     std::vector<double> micros;
     int done = 0;
@@ -74,11 +80,11 @@ int main(int argc, char** argv) {
     app.exec();
     const double cpu = bench::cpuSeconds() - cpuStart;
 
-    std::printf("master.count %zu\n", micros.size());
-    std::printf("master.lost %d\n", lost);
-    std::printf("master.median_us %.1f\n", bench::percentile(micros, 50));
-    std::printf("master.p99_us %.1f\n", bench::percentile(micros, 99));
-    std::printf("master.cpu_us_per_trip %.1f\n", cpu * 1e6 / (count + WarmUpReads));
-    std::printf("master.shown %.2f\n", static_cast<qint16>(temperature) / 100.0);
+    std::printf("%s.count %zu\n", name, micros.size());
+    std::printf("%s.lost %d\n", name, lost);
+    std::printf("%s.median_us %.1f\n", name, bench::percentile(micros, 50));
+    std::printf("%s.p99_us %.1f\n", name, bench::percentile(micros, 99));
+    std::printf("%s.cpu_us_per_trip %.1f\n", name, cpu * 1e6 / (count + WarmUpReads));
+    std::printf("%s.shown %.2f\n", name, static_cast<qint16>(temperature) / 100.0);
     return 0;
 }

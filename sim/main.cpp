@@ -1,3 +1,4 @@
+#include "net_server.h"
 #include "options.h"
 #include "pty_line.h"
 #include "sim_loop.h"
@@ -62,6 +63,26 @@ int main(int argc, char** argv) {
     const tlx::sim::SimOptions& options = *parsed.options;
 
     const sigset_t waitMask = installSignals();
+    if (options.listening()) {
+        tlx::sim::NetServer net;
+        QString error;
+        if (options.listenTcp >= 0)
+            error = net.listen(tlx::sim::Wire::Mbap, options.bind,
+                               static_cast<quint16>(options.listenTcp));
+        if (error.isEmpty() && options.listenRtuOverTcp >= 0)
+            error = net.listen(tlx::sim::Wire::Rtu, options.bind,
+                               static_cast<quint16>(options.listenRtuOverTcp));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "tlx3097-sim: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        for (const QString& url : net.urls())
+            std::printf("%s\n", url.toLocal8Bit().constData());
+        std::fflush(stdout);
+        tlx::sim::SimLoop loop(options, nullptr, &net);
+        return loop.run(flags, waitMask);
+    }
+
     tlx::sim::PtyLine line;
     QString error = line.open();
     if (error.isEmpty() && !options.link.isEmpty())
@@ -73,6 +94,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.devicePath().toLocal8Bit().constData());
     std::fflush(stdout);
 
-    tlx::sim::SimLoop loop(options, line);
+    tlx::sim::SimLoop loop(options, &line, nullptr);
     return loop.run(flags, waitMask);
 }

@@ -89,6 +89,9 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     parser.setApplicationDescription(
         "Simulated TLX3097 sensor: a Modbus RTU slave on a pseudo-terminal.\n"
         "Prints the device path as its first line, then answers until SIGTERM or SIGINT.\n"
+        "With --listen-tcp or --listen-rtuovertcp it is reached over TCP instead, as through "
+        "a Modbus TCP gateway or a serial device server, and prints each URL on a line of its "
+        "own. Several clients may connect; one request is answered at a time.\n"
         "SIGUSR1 replaces the sensors by new ones as they started, as when the next sensor is "
         "connected. With --mute-on-usr2, SIGUSR2 silences the listed stations or lets them "
         "answer again; each change is printed as a line.");
@@ -123,6 +126,21 @@ ParsedOptions parseOptions(const QStringList& arguments) {
                "the device) is answered with noise. Default: any rate.",
                "N"),
         {"echo", "Echo every request back at once, as an adapter without echo suppression."},
+        valued("noise-ahead", "Random bytes written ahead of every reply, in the same write.", "N"),
+        {"merge", "Hold each reply back and send it together with the next one, in one write."},
+        valued("listen-tcp",
+               "Answer Modbus TCP on this TCP port (0: any free one), as a gateway with the "
+               "sensors on its serial side: a reply that does not come or fails its CRC there "
+               "is answered with exception 0x0B. --baud is then the gateway's serial rate.",
+               "PORT"),
+        valued("listen-rtuovertcp",
+               "Answer RTU frames in a TCP stream on this port (0: any free one), as a serial "
+               "device server.",
+               "PORT"),
+        valued("bind", "The address to listen on (default 127.0.0.1).", "ADDRESS"),
+        valued("close-after",
+               "Close a connection after it made N requests, as a gateway's idle time-out does.",
+               "N"),
         valued("write-ack",
                "Apply every write but drop its acknowledgement, or corrupt one of its bytes: "
                "drop or corrupt.",
@@ -172,6 +190,21 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     o.forgetWrites = parser.isSet("forget-writes");
     o.forgetAddress = parser.isSet("forget-address");
     o.echo = parser.isSet("echo");
+    o.noiseAhead = check.whole("noise-ahead", 0, 1, 256);
+    o.merge = parser.isSet("merge");
+    o.listenTcp = check.whole("listen-tcp", -1, 0, 65535);
+    o.listenRtuOverTcp = check.whole("listen-rtuovertcp", -1, 0, 65535);
+    if (parser.isSet("bind"))
+        o.bind = parser.value("bind");
+    o.closeAfter = check.whole("close-after", 0, 1, 1000000000);
+    if (check.error.isEmpty() && o.listening() && !o.link.isEmpty())
+        check.error = "--link names a pseudo-terminal: there is none with --listen-tcp or "
+                      "--listen-rtuovertcp";
+    if (check.error.isEmpty() && !o.listening() &&
+        (parser.isSet("bind") || parser.isSet("close-after")))
+        check.error = "--bind and --close-after need --listen-tcp or --listen-rtuovertcp";
+    if (check.error.isEmpty() && o.listenTcp > 0 && o.listenTcp == o.listenRtuOverTcp)
+        check.error = "--listen-tcp and --listen-rtuovertcp need two ports";
     const QString writeAck = parser.value("write-ack");
     if (writeAck == QLatin1String("drop"))
         o.writeAck = SimOptions::WriteAck::Dropped;

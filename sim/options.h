@@ -35,6 +35,15 @@ struct SimOptions {
     bool forgetWrites = false;
     bool forgetAddress = false;
     bool echo = false;
+    int noiseAhead = 0; // random bytes written ahead of every reply, in the same segment
+    bool merge = false; // each reply held back and sent together with the next one
+    // TCP ports to listen on in place of the pseudo-terminal; -1: none, 0: any free port.
+    int listenTcp = -1;
+    int listenRtuOverTcp = -1;
+    QString bind = QStringLiteral("127.0.0.1");
+    int closeAfter = 0; // a connection is closed after this many requests; 0: never
+
+    bool listening() const { return listenTcp >= 0 || listenRtuOverTcp >= 0; }
     // What happens to a write's acknowledgement, the write itself being applied.
     enum class WriteAck { Sent, Dropped, Corrupted } writeAck = WriteAck::Sent;
     QList<int> muteOnUsr2; // stations that SIGUSR2 silences, and the next one lets answer again

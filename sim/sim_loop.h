@@ -3,6 +3,7 @@
 #include "bus.h"
 #include "drift.h"
 #include "faults.h"
+#include "net_server.h"
 #include "options.h"
 #include "pty_line.h"
 #include "request_stream.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -22,11 +24,14 @@ struct SignalFlags {
     volatile std::sig_atomic_t toggleMute = 0; // SIGUSR2
 };
 
-// The single-threaded event loop: waits in ppoll for request bytes or the next timed event
-// (a reply falling due, a drift step, a noise burst), so it sleeps when the line is idle.
+// The single-threaded event loop: waits in ppoll for request bytes, new clients or the next
+// timed event (a reply falling due, a drift step, a noise burst), so it sleeps when idle.
+// Requests come from the pseudo-terminal or from TCP clients; all of them reach the same
+// sensors, and their replies leave one after the other, as on one half-duplex line.
 class SimLoop {
 public:
-    SimLoop(const SimOptions& options, PtyLine& line);
+    // line or net may be null: the simulator runs on one or the other.
+    SimLoop(const SimOptions& options, PtyLine* line, NetServer* net);
 
     // Runs until flags.stop is set by a signal that waitMask lets through; on flags.swap the
     // sensors are replaced by new ones as they started, on flags.toggleMute the stations of
@@ -35,27 +40,39 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // The client of the pseudo-terminal; TCP clients count from 1.
+    static constexpr int PtyClient = 0;
 
     struct Outgoing {
         Clock::time_point due;
+        int client = PtyClient;
         QByteArray bytes;
         qsizetype sent = 0;
+        bool closeAfter = false; // the connection is closed once the bytes are out
     };
 
     void handleInput(Clock::time_point now);
-    void schedule(const QByteArray& request, QByteArray reply, Clock::time_point now);
+    void handleNetRequest(const NetRequest& request, Clock::time_point now);
+    void schedule(int client, const NetRequest* header, const QByteArray& request, QByteArray reply,
+                  bool closeAfter, Clock::time_point now);
+    QByteArray gatewayReply(const NetRequest& request, const QByteArray& serialReply) const;
+    void write(int client, const QByteArray& bytes);
     void runDue(Clock::time_point now);
     Clock::time_point nextEvent() const;
     std::vector<Attached> newSensors() const;
     void toggleMute();
 
     const SimOptions& options_;
-    PtyLine& line_;
+    PtyLine* line_;
+    NetServer* net_;
     Bus bus_;
     RequestStream stream_;
     Faults faults_;
     std::mt19937 driftEngine_;
     std::vector<Outgoing> outgoing_;
+    // Requests each TCP client made, for --close-after; replies held back for --merge.
+    std::map<int, int> requestCounts_;
+    std::map<int, QByteArray> held_;
     // Replies leave one after the other, as on a half-duplex wire.
     Clock::time_point lineFreeAt_{};
     Clock::time_point nextDrift_ = Clock::time_point::max();

@@ -7,13 +7,15 @@
 #include "cli/line_session.h"
 #include "cli/no_arguments.h"
 #include "cli/port_holders.h"
-#include "modbus/line_open.h"
+#include "line/mbap.h"
 #include "modbus/line_timing.h"
 #include "platform/port_inventory.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -43,6 +45,19 @@ public:
     explicit Doctor(const LineOptions& line) : line_(line) {}
 
     Conclusion run() {
+        const Conclusion conclusion = line_.networked() ? throughNetwork() : onSerialLine();
+        if (!platform::stopRequested())
+            return conclusion;
+        return {QStringLiteral("interrupted"),
+                Cli::tr("Stopped by %1 before the checks were done.")
+                    .arg(platform::SignalWatch::instance()->signalName()),
+                Interrupted};
+    }
+
+    const QList<Check>& checks() const { return checks_; }
+
+private:
+    Conclusion onSerialLine() {
         const QString path = line_.path;
         const QString named =
             line_.port == path ? path : QStringLiteral("%1 (%2)").arg(line_.port, path);
@@ -58,27 +73,155 @@ public:
                     Cli::tr("This user may not open the port. Join the dialout group: sudo "
                             "usermod -aG dialout $USER, then log in again."),
                     PortError};
-        // A bare port: the strict master would take the bytes the probe is to judge.
-        QSerialPort port;
-        const modbus::OpenFailure failure = modbus::openLine(port, path, line_.baud);
-        if (!pass(QStringLiteral("not-in-use"), failure != modbus::OpenFailure::Busy,
+        // A bare line: the strict master would take the bytes the probe is to judge.
+        line::Line port(line_.endpoint, lineSettings());
+        const line::LineFailure failure = port.open() ? line::LineFailure::None : port.failure();
+        if (!pass(QStringLiteral("not-in-use"), failure != line::LineFailure::Busy,
                   Cli::tr("no other program holds it")))
             return busy(path);
-        if (failure != modbus::OpenFailure::None)
+        if (failure != line::LineFailure::None)
             return {QStringLiteral("cannot-open"), openFailureMessage(failure, line_.port, path),
                     PortError};
-        const Conclusion conclusion = listen(port);
-        if (!platform::stopRequested())
-            return conclusion;
-        return {QStringLiteral("interrupted"),
-                Cli::tr("Stopped by %1 before the checks were done.")
-                    .arg(platform::SignalWatch::instance()->signalName()),
-                Interrupted};
+        return listen(port);
     }
 
-    const QList<Check>& checks() const { return checks_; }
+    line::LineSettings lineSettings() const {
+        line::LineSettings settings;
+        settings.baud = line_.baud;
+        settings.exclusive = true;
+        return settings;
+    }
 
-private:
+    std::chrono::milliseconds probeWait() const {
+        using namespace protocol;
+        if (line_.timeout)
+            return *line_.timeout;
+        if (line_.networked())
+            return modbus::NetworkResponseTimeout;
+        return modbus::responseTimeout(line_.baud, RequestLength,
+                                       registerReadReplyLength(ReadingCount));
+    }
+
+    // Through a serial device server or a gateway: the name, the connection, then whether
+    // anything answers behind it.
+    Conclusion throughNetwork() {
+        const line::Endpoint& endpoint = line_.endpoint;
+        const QString where = line::hostAndPort(endpoint);
+        if (QHostAddress literal; !literal.setAddress(endpoint.host)) {
+            const QHostInfo info = QHostInfo::fromName(endpoint.host);
+            if (!pass(QStringLiteral("name-resolves"),
+                      info.error() == QHostInfo::NoError && !info.addresses().isEmpty(),
+                      Cli::tr("the name %1 resolves").arg(endpoint.host)))
+                return {QStringLiteral("unknown-host"),
+                        Cli::tr("The name %1 is not known. Check its spelling and the DNS "
+                                "settings, or give the server's IP address.")
+                            .arg(endpoint.host),
+                        PortError};
+        }
+        line::Line connection(endpoint, lineSettings());
+        const bool connected = connection.openAndWait();
+        if (!pass(QStringLiteral("connects"), connected,
+                  Cli::tr("a connection to %1 is made").arg(where)))
+            return connectionFailed(connection.failure(), connection.failureDetail());
+        return answersBehind(connection);
+    }
+
+    Conclusion connectionFailed(line::LineFailure failure, const QString& detail) const {
+        const QString where = line::hostAndPort(line_.endpoint);
+        switch (failure) {
+        case line::LineFailure::Refused:
+            return {QStringLiteral("refused"),
+                    Cli::tr("%1 refuses the connection: nothing listens on that port. Check the "
+                            "port in the server's settings (502 for Modbus TCP; a device server's "
+                            "TCP server port, such as 4001) and that its TCP server mode is on.")
+                        .arg(where),
+                    PortError};
+        case line::LineFailure::TimedOut:
+            return {QStringLiteral("connect-timeout"),
+                    Cli::tr("%1 does not answer the connection within a few seconds. Check the "
+                            "address, that the server is powered, and any firewall between.")
+                        .arg(where),
+                    PortError};
+        case line::LineFailure::Unreachable:
+            return {QStringLiteral("unreachable"),
+                    Cli::tr("%1 cannot be reached (%2). Check the network cable, the address "
+                            "and that this computer is in the server's subnet.")
+                        .arg(where, detail),
+                    PortError};
+        default:
+            return {QStringLiteral("cannot-connect"),
+                    Cli::tr("Cannot connect to %1: %2.").arg(where, detail), PortError};
+        }
+    }
+
+    Conclusion answersBehind(line::Line& connection) {
+        using namespace protocol;
+        const int station = line_.stations.first();
+        const protocol::Request request =
+            protocol::registerRead(station, Temperature, ReadingCount);
+        ProbeResult heard;
+        for (int attempt = 0;
+             attempt <= line_.retries && !heard.reply && !platform::stopRequested(); ++attempt) {
+            const ProbeResult one = probe(connection, request, probeWait());
+            heard.reply = one.reply;
+            heard.exceptionCode = one.exceptionCode;
+            heard.other += one.other;
+        }
+        const QString server = line_.path;
+        if (heard.exceptionCode == line::GatewayTargetFailed ||
+            heard.exceptionCode == line::GatewayPathUnavailable) {
+            const bool noAnswer = heard.exceptionCode == line::GatewayTargetFailed;
+            pass(QStringLiteral("answer"), false,
+                 Cli::tr("station %1 answers: the gateway reports exception %2 (%3)")
+                     .arg(station)
+                     .arg(*heard.exceptionCode)
+                     .arg(exceptionName(*heard.exceptionCode)));
+            if (noAnswer)
+                return {QStringLiteral("gateway-no-answer"),
+                        Cli::tr("The gateway works, but the sensor behind it does not answer. "
+                                "Check the gateway's serial settings (the sensor's baud rate, "
+                                "8N1), the RS-485 wiring (A to A, B to B) and the station."),
+                        NoAnswer};
+            return {QStringLiteral("gateway-no-path"),
+                    Cli::tr("The gateway has no path to unit id %1. Check how it routes unit ids "
+                            "to its serial ports.")
+                        .arg(station),
+                    PortError};
+        }
+        if (pass(QStringLiteral("answer"), heard.reply,
+                 Cli::tr("station %1 answers through %2").arg(station).arg(server)))
+            return {QStringLiteral("ok"),
+                    Cli::tr("The sensor answers: nothing is wrong with the line or these "
+                            "settings."),
+                    Success};
+        if (hasValidCrc(heard.other) && heard.other.size() >= 4) {
+            const int other = static_cast<quint8>(heard.other[0]);
+            pass(QStringLiteral("other-unit"), false,
+                 Cli::tr("a reply comes from unit id %1, not %2").arg(other).arg(station));
+            return {QStringLiteral("other-unit"),
+                    Cli::tr("A reply comes from unit id %1 instead of %2. Use --address %1, or "
+                            "check how the server maps unit ids.")
+                        .arg(other)
+                        .arg(station),
+                    NoAnswer};
+        }
+        if (!heard.other.isEmpty()) {
+            pass(QStringLiteral("garbled"), false,
+                 Cli::tr("%1 bytes arrive that form no valid reply").arg(heard.other.size()));
+            return {QStringLiteral("garbled"),
+                    Cli::tr("Bytes arrive through the server but never form a valid reply. "
+                            "Check the server's serial settings (the sensor's baud rate, 8N1) "
+                            "and swap the A and B wires."),
+                    BadReply};
+        }
+        pass(QStringLiteral("silent"), false, Cli::tr("anything at all arrives"));
+        return {QStringLiteral("silent"),
+                Cli::tr("The connection is made but nothing answers behind it: look at the "
+                        "server's serial side. Check its baud rate setting (the sensor's rate, "
+                        "8N1), the RS-485 wiring (A to A, B to B) and the station."),
+                NoAnswer};
+    }
+
     bool pass(const QString& key, bool passed, const QString& text) {
         checks_.append({key, passed, text});
         printCheck(checks_.last());
@@ -108,14 +251,12 @@ private:
         return {QStringLiteral("busy"), text, PortError};
     }
 
-    Conclusion listen(QSerialPort& port) {
+    Conclusion listen(line::Line& port) {
         using namespace protocol;
         const int station = line_.stations.first();
         const protocol::Request request =
             protocol::registerRead(station, Temperature, ReadingCount);
-        const auto wait = line_.timeout ? *line_.timeout
-                                        : modbus::responseTimeout(line_.baud, RequestLength,
-                                                                  request.reply.length);
+        const auto wait = probeWait();
         ProbeResult heard;
         for (int attempt = 0;
              attempt <= line_.retries && !heard.reply && !platform::stopRequested(); ++attempt) {
@@ -187,7 +328,7 @@ private:
             options.baud = baud;
             options.retries = 0;
             LineSession session(options);
-            if (session.reopen() != modbus::OpenFailure::None)
+            if (session.reopen() != line::LineFailure::None)
                 return std::nullopt;
             const modbus::Outcome outcome = session.exchange(protocol::addressRead());
             if (outcome.status == modbus::Status::Ok) {

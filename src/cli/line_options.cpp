@@ -3,6 +3,7 @@
 #include "app/comm_file.h"
 #include "cli/cli_text.h"
 #include "cli/station_list.h"
+#include "line/endpoint_file.h"
 #include "serial/port_argument.h"
 
 #include <QRegularExpression>
@@ -15,6 +16,35 @@ constexpr int LowestBaud = 50;
 constexpr int HighestBaud = 4000000;
 constexpr int LongestTimeoutMs = 60000;
 constexpr int MostRetries = 10;
+constexpr int LongestPauseMs = 60000;
+
+QString endpointError(line::EndpointError error, const QString& port) {
+    switch (error) {
+    case line::EndpointError::None:
+        break;
+    case line::EndpointError::UnknownScheme:
+        return Cli::tr("--port %1: only rtuovertcp://HOST:PORT (a serial device server) and "
+                       "tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be.")
+            .arg(port);
+    case line::EndpointError::MissingHost:
+        return Cli::tr("--port %1 names no host: give a name, an IPv4 address or an IPv6 "
+                       "address in brackets, such as tcp://[fd00::5]:502.")
+            .arg(port);
+    case line::EndpointError::BadHost:
+        return Cli::tr("--port %1: the host must be a name, an IPv4 address or an IPv6 address "
+                       "in brackets, such as tcp://[fd00::5]:502.")
+            .arg(port);
+    case line::EndpointError::MissingPort:
+        return Cli::tr("--port %1 needs a TCP port, such as rtuovertcp://192.168.1.20:4001.")
+            .arg(port);
+    case line::EndpointError::BadPort:
+        return Cli::tr("--port %1: the TCP port must be a whole number from 1 to 65535.").arg(port);
+    case line::EndpointError::TrailingText:
+        return Cli::tr("--port %1: nothing may follow HOST:PORT (no path, user or query).")
+            .arg(port);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -31,16 +61,29 @@ std::optional<int> wholeNumber(const QString& text, int low, int high) {
 void addLineOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("port"),
-         Cli::tr("Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name "
-                 "(default: the port in the window's comm.set)."),
+         Cli::tr("Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or "
+                 "rtuovertcp://HOST:PORT (a serial device server) or tcp://HOST[:PORT] (a "
+                 "Modbus TCP gateway, port 502 by default) (default: the port in the window's "
+                 "comm.set)."),
          QStringLiteral("PORT")},
-        {QStringLiteral("baud"), Cli::tr("Baud rate (default: the window's comm.set, else 9600)."),
+        {QStringLiteral("baud"),
+         Cli::tr("Baud rate (default: the window's comm.set, else 9600). Ignored over the "
+                 "network: the server's serial side has its own setting."),
          QStringLiteral("RATE")},
         {QStringLiteral("address"), Cli::tr("Station address of the sensor, 1 to 247 (default 1)."),
          QStringLiteral("N")},
         {QStringLiteral("timeout"),
-         Cli::tr("Response time-out in ms (default: from the baud rate, about 120 ms at 9600)."),
+         Cli::tr("Response time-out in ms (default: from the baud rate, about 120 ms at 9600; "
+                 "1000 ms over the network)."),
          QStringLiteral("MS")},
+        {QStringLiteral("pause"),
+         Cli::tr("Least time in ms from the end of one exchange to the next request, for slow "
+                 "gateways and sensors (default: the frame gap on a serial line, 0 over the "
+                 "network)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("trace"),
+         Cli::tr("Print every frame sent and received on standard error, with the time in ms "
+                 "and the bytes in hex (the MBAP header too over tcp://).")},
         {QStringLiteral("retries"),
          Cli::tr("Further attempts after a time-out or a bad CRC, 0 to 10 (default 2)."),
          QStringLiteral("N")},
@@ -65,12 +108,27 @@ LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QStrin
         return {{},
                 Cli::tr("No port given: name one with --port (list them with: tlx3097-cli "
                         "ports).")};
-    o.path = resolvePortArgument(o.port, settingsDir);
-    if (o.path.isEmpty())
-        return {{},
-                Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device "
-                        "path, or a /dev/serial/by-id name.")
-                    .arg(o.port)};
+    if (line::isEndpointUrl(o.port)) {
+        const line::EndpointParse parsed = line::parseEndpointUrl(o.port);
+        if (!parsed.endpoint)
+            return {{}, endpointError(parsed.error, o.port)};
+        o.endpoint = *parsed.endpoint;
+        o.path = line::endpointUrl(o.endpoint);
+    } else {
+        o.path = resolvePortArgument(o.port, settingsDir);
+        if (o.path.isEmpty())
+            return {{},
+                    Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device "
+                            "path, or a /dev/serial/by-id name.")
+                        .arg(o.port)};
+        // A ports/comN entry may hold a URL.
+        const line::EndpointParse parsed = line::endpointForDevice(o.path);
+        if (!parsed.endpoint)
+            return {{}, endpointError(parsed.error, o.path)};
+        o.endpoint = *parsed.endpoint;
+        if (o.endpoint.networked())
+            o.path = line::endpointUrl(o.endpoint);
+    }
 
     if (parser.isSet(QStringLiteral("baud"))) {
         const auto baud =
@@ -107,6 +165,15 @@ LineOptionsResult readLineOptions(const QCommandLineParser& parser, const QStrin
             return {{}, Cli::tr("--retries must be a whole number from 0 to %1.").arg(MostRetries)};
         o.retries = *retries;
     }
+    if (parser.isSet(QStringLiteral("pause"))) {
+        const auto ms = wholeNumber(parser.value(QStringLiteral("pause")), 0, LongestPauseMs);
+        if (!ms)
+            return {
+                {},
+                Cli::tr("--pause must be a whole number of ms from 0 to %1.").arg(LongestPauseMs)};
+        o.pause = std::chrono::milliseconds(*ms);
+    }
+    o.trace = parser.isSet(QStringLiteral("trace"));
     o.json = parser.isSet(QStringLiteral("json"));
     return {o, {}};
 }

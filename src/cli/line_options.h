@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line/endpoint.h"
+
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
@@ -12,12 +14,17 @@ namespace tlx::cli {
 // The settings of the line and the output, common to the commands that talk to a sensor.
 struct LineOptions {
     QString port; // as named by the user or by comm.set
-    QString path; // the device it opens
-    int baud = 9600;
+    QString path; // the device it opens, or the URL it reaches
+    line::Endpoint endpoint;
+    int baud = 9600; // a serial line's; over the network it is the server's setting
     QList<int> stations{1};
     std::optional<std::chrono::milliseconds> timeout;
     int retries = 2;
+    std::optional<std::chrono::milliseconds> pause;
+    bool trace = false;
     bool json = false;
+
+    bool networked() const { return endpoint.networked(); }
 };
 
 void addLineOptions(QCommandLineParser& parser);

@@ -8,20 +8,21 @@
 
 namespace tlx::cli {
 
-ProbeResult probe(QSerialPort& port, const protocol::Request& request,
+ProbeResult probe(line::Line& line, const protocol::Request& request,
                   std::chrono::milliseconds listen) {
-    port.clear(QSerialPort::Input);
+    line.dropInput();
     const QByteArray frame = toBytes(sealFrame(request.body()));
     QByteArray received;
     QEventLoop loop;
-    const auto reading = QObject::connect(&port, &QSerialPort::readyRead, &loop,
-                                          [&] { received += port.readAll(); });
+    const auto reading =
+        QObject::connect(&line, &line::Line::readyRead, &loop, [&] { received += line.readAll(); });
     QTimer::singleShot(listen, &loop, &QEventLoop::quit);
     platform::onStop(&loop, [&loop] { loop.quit(); });
-    port.write(frame);
+    line.write(frame);
     loop.exec();
     QObject::disconnect(reading);
-    received += port.readAll();
+    received += line.readAll();
+    line.settle();
 
     ProbeResult result;
     result.echo = received.startsWith(frame);
@@ -29,6 +30,8 @@ ProbeResult probe(QSerialPort& port, const protocol::Request& request,
     const modbus::ReplyMatch match = modbus::matchReply(request, rest);
     result.reply =
         match.kind == modbus::ReplyKind::Reply || match.kind == modbus::ReplyKind::Exception;
+    if (match.kind == modbus::ReplyKind::Exception)
+        result.exceptionCode = match.exceptionCode;
     if (!result.reply)
         result.other = rest;
     return result;

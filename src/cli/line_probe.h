@@ -1,11 +1,12 @@
 #pragma once
 
+#include "line/line.h"
 #include "protocol/request_builder.h"
 
 #include <QByteArray>
-#include <QSerialPort>
 
 #include <chrono>
+#include <optional>
 
 namespace tlx::cli {
 
@@ -14,12 +15,13 @@ namespace tlx::cli {
 struct ProbeResult {
     bool echo = false;  // the request itself came back first
     bool reply = false; // a whole reply (or an exception) to the request, CRC checked
-    QByteArray other;   // bytes besides the echo that form no reply
+    std::optional<quint8> exceptionCode; // when the reply is an exception
+    QByteArray other;                    // bytes besides the echo that form no reply
 };
 
-// Sends the request on the open port and listens for the given time, or until a stop is asked
+// Sends the request on the open line and listens for the given time, or until a stop is asked
 // for.
-ProbeResult probe(QSerialPort& port, const protocol::Request& request,
+ProbeResult probe(line::Line& line, const protocol::Request& request,
                   std::chrono::milliseconds listen);
 
 } // namespace tlx::cli

@@ -4,6 +4,8 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/port_holders.h"
+#include "line/mbap.h"
+#include "line/trace.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 
@@ -13,33 +15,45 @@ namespace tlx::cli {
 namespace {
 
 modbus::MasterSettings masterSettings(const LineOptions& options) {
-    return {options.baud, options.timeout, options.retries};
+    return {options.baud, options.timeout, options.retries, options.pause};
 }
 
-// "COM1 (/dev/ttyUSB0)", or the path alone when the user named the path.
-QString portText(const QString& port, const QString& path) {
-    return port == path ? path : QStringLiteral("%1 (%2)").arg(port, path);
+line::LineSettings lineSettings(const LineOptions& options) {
+    line::LineSettings settings;
+    settings.baud = options.baud;
+    settings.exclusive = true;
+    return settings;
 }
 
 } // namespace
 
+QString portText(const QString& port, const QString& path) {
+    return port == path ? path : QStringLiteral("%1 (%2)").arg(port, path);
+}
+
 LineSession::LineSession(const LineOptions& options)
-    : options_(options), master_(port_, masterSettings(options)) {
+    : options_(options), line_(options.endpoint, lineSettings(options)),
+      master_(line_, masterSettings(options)) {
+    if (options_.trace)
+        line_.setTrace([](line::Direction direction, const QByteArray& bytes) {
+            printMessage(line::traceText(QTime::currentTime(), direction, bytes));
+        });
     platform::onStop(&master_, [this] { master_.interrupt(); });
     if (platform::stopRequested())
         master_.interrupt();
 }
 
 bool LineSession::open() {
-    const modbus::OpenFailure failure = reopen();
-    if (failure == modbus::OpenFailure::None)
+    const line::LineFailure failure = reopen();
+    if (failure == line::LineFailure::None)
         return true;
-    printMessage(openFailureMessage(failure, options_.port, options_.path));
+    printMessage(openFailureMessage(failure, options_.port, options_.path, line_.failureDetail()));
     return false;
 }
 
-modbus::OpenFailure LineSession::reopen() {
-    return modbus::openLine(port_, options_.path, options_.baud);
+line::LineFailure LineSession::reopen() {
+    line_.close();
+    return line_.openAndWait() ? line::LineFailure::None : line_.failure();
 }
 
 modbus::Outcome LineSession::exchange(const protocol::Request& request) {
@@ -64,6 +78,15 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
     case Status::Ok:
         return Success;
     case Status::NoAnswer:
+        if (options_.networked()) {
+            printMessage(Cli::tr("No answer from station %1 through %2 (%3). Check the server's "
+                                 "serial settings (baud rate), the RS-485 wiring behind it and "
+                                 "the address.")
+                             .arg(station)
+                             .arg(portText(options_.port, options_.path))
+                             .arg(attemptsText(outcome.attempts)));
+            return NoAnswer;
+        }
         printMessage(Cli::tr("No answer from station %1 on %2 (%3). Check the baud rate (%4), "
                              "the address and the wiring.")
                          .arg(station)
@@ -84,6 +107,23 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
                          .arg(station));
         return BadReply;
     case Status::Exception:
+        if (outcome.exceptionCode == line::GatewayTargetFailed) {
+            printMessage(Cli::tr("The gateway %1 got no answer from station %2 (exception 11, "
+                                 "%3). Check the gateway's serial settings (baud rate), the "
+                                 "RS-485 wiring and the address.")
+                             .arg(options_.path)
+                             .arg(station)
+                             .arg(exceptionName(outcome.exceptionCode)));
+            return NoAnswer;
+        }
+        if (outcome.exceptionCode == line::GatewayPathUnavailable) {
+            printMessage(Cli::tr("The gateway %1 has no path to unit id %2 (exception 10, %3). "
+                                 "Check its routing of unit ids to serial ports.")
+                             .arg(options_.path)
+                             .arg(station)
+                             .arg(exceptionName(outcome.exceptionCode)));
+            return PortError;
+        }
         printMessage(Cli::tr("Station %1 refused the request with exception %2 (%3). Check the "
                              "address and the value.")
                          .arg(station)
@@ -91,8 +131,13 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
                          .arg(exceptionName(outcome.exceptionCode)));
         return BadReply;
     case Status::PortLost:
-        printMessage(Cli::tr("The port %1 went away. Check the adapter and its cable.")
-                         .arg(portText(options_.port, options_.path)));
+        if (options_.networked())
+            printMessage(Cli::tr("The connection to %1 dropped (%2). Check the server and the "
+                                 "network.")
+                             .arg(portText(options_.port, options_.path), line_.failureDetail()));
+        else
+            printMessage(Cli::tr("The port %1 went away. Check the adapter and its cable.")
+                             .arg(portText(options_.port, options_.path)));
         return PortError;
     case Status::Interrupted:
         printMessage(Cli::tr("Stopped by %1 before station %2 answered; nothing more was sent.")
@@ -142,37 +187,62 @@ QString exceptionName(quint8 code) {
         return Cli::tr("illegal data value");
     case protocol::ServerDeviceFailure:
         return Cli::tr("server device failure");
+    case line::GatewayPathUnavailable:
+        return Cli::tr("gateway path unavailable");
+    case line::GatewayTargetFailed:
+        return Cli::tr("gateway target device failed to respond");
     default:
         return Cli::tr("unknown exception");
     }
 }
 
-QString openFailureMessage(modbus::OpenFailure failure, const QString& port, const QString& path) {
+QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
+                           const QString& detail) {
+    const QString where = portText(port, path);
     switch (failure) {
-    case modbus::OpenFailure::None:
+    case line::LineFailure::None:
         break;
-    case modbus::OpenFailure::Missing:
+    case line::LineFailure::Missing:
         return Cli::tr("Port %1 is not there. Plug in the adapter, or list the ports with: "
                        "tlx3097-cli ports")
-            .arg(portText(port, path));
-    case modbus::OpenFailure::NoPermission:
+            .arg(where);
+    case line::LineFailure::NoPermission:
         return Cli::tr("No permission to open %1. Join the dialout group: sudo usermod -aG "
                        "dialout $USER, then log in again.")
-            .arg(portText(port, path));
-    case modbus::OpenFailure::Busy: {
+            .arg(where);
+    case line::LineFailure::Busy: {
         const QList<PortHolder> holders = portHolders(path);
         if (holders.isEmpty())
             return Cli::tr("Port %1 is in use by another program. Close that program (the "
                            "window tool, a terminal) and try again.")
-                .arg(portText(port, path));
+                .arg(where);
         return Cli::tr("Port %1 is in use by %2. Close it, or stop it (kill %3), and try again.")
-            .arg(portText(port, path), holderList(holders))
+            .arg(where, holderList(holders))
             .arg(holders.first().pid);
     }
-    case modbus::OpenFailure::Other:
-        return Cli::tr("Port %1 cannot be opened. Check the adapter, or list the ports "
-                       "with: tlx3097-cli ports")
-            .arg(portText(port, path));
+    case line::LineFailure::UnknownHost:
+        return Cli::tr("Cannot connect to %1: the host name is not known. Check the name, or "
+                       "give the server's address.")
+            .arg(where);
+    case line::LineFailure::Refused:
+        return Cli::tr("Cannot connect to %1: the connection was refused. Check the TCP port "
+                       "and that the server's TCP server mode is on.")
+            .arg(where);
+    case line::LineFailure::Unreachable:
+        return Cli::tr("Cannot connect to %1: the network or host is unreachable (%2). Check "
+                       "the cable, the address and the subnet.")
+            .arg(where, detail);
+    case line::LineFailure::TimedOut:
+        return Cli::tr("Cannot connect to %1: no connection within a few seconds. Check the "
+                       "address and any firewall between.")
+            .arg(where);
+    case line::LineFailure::Dropped:
+    case line::LineFailure::Other:
+        if (!line::isEndpointUrl(path))
+            return Cli::tr("Port %1 cannot be opened. Check the adapter, or list the ports "
+                           "with: tlx3097-cli ports")
+                .arg(where);
+        return Cli::tr("Cannot connect to %1: %2.").arg(where, detail);
     }
     return {};
 }

@@ -1,23 +1,22 @@
 #pragma once
 
 #include "cli/line_options.h"
-#include "modbus/line_open.h"
+#include "line/line.h"
 #include "modbus/rtu_master.h"
 #include "sensor/operations.h"
 
-#include <QSerialPort>
-
 namespace tlx::cli {
 
-// The open port and the strict master on it, for the commands that talk to a sensor.
+// The open line (a serial port or a connection) and the strict master on it, for the commands
+// that talk to a sensor. With --trace every frame goes to standard error.
 class LineSession {
 public:
     explicit LineSession(const LineOptions& options);
 
-    // Opens the port; on failure prints why and returns false.
+    // Opens the port or makes the connection; on failure prints why and returns false.
     bool open();
     // The same without a message, for quiet reopening.
-    modbus::OpenFailure reopen();
+    line::LineFailure reopen();
 
     // One transaction, waited for in a local event loop.
     modbus::Outcome exchange(const protocol::Request& request);
@@ -34,22 +33,27 @@ public:
                            const QString& check) const;
 
     const LineOptions& options() const { return options_; }
-    QSerialPort& port() { return port_; }
+    line::Line& line() { return line_; }
     modbus::RtuMaster& master() { return master_; }
 
 private:
     LineOptions options_;
-    QSerialPort port_;
+    line::Line line_;
     modbus::RtuMaster master_;
 };
 
 // The exception code by its Modbus name.
 QString exceptionName(quint8 code);
 
+// The message for a port that would not open or a connection that was not made; detail is the
+// system's own words.
+QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
+                           const QString& detail = {});
+
+// "COM1 (/dev/ttyUSB0)", or the path alone when the user named the path.
+QString portText(const QString& port, const QString& path);
+
 // "1 attempt", "3 attempts".
 QString attemptsText(int attempts);
-
-// The message for a port that would not open; a busy one names the programs that hold it.
-QString openFailureMessage(modbus::OpenFailure failure, const QString& port, const QString& path);
 
 } // namespace tlx::cli

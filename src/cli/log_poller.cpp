@@ -47,6 +47,12 @@ Poller::Poller(LineSession& session, CsvLog& log, const LogPlan& plan)
                      [this](const modbus::Outcome& outcome) { onFinished(outcome); });
     QObject::connect(&session_.master(), &modbus::RtuMaster::portLost, &loop_,
                      [this] { enterDisconnected(); });
+    QObject::connect(&session_.line(), &line::Line::opened, &loop_, [this] {
+        reopening_ = false;
+        reopened();
+    });
+    QObject::connect(&session_.line(), &line::Line::openFailed, &loop_,
+                     [this] { reopening_ = false; });
     platform::onStop(&loop_, [this] { stop(); });
 }
 
@@ -201,16 +207,39 @@ void Poller::enterDisconnected() {
         return;
     disconnected_ = true;
     reopenTimer_.start();
-    printMessage(Cli::tr("The port %1 went away; trying to open it again every second.")
-                     .arg(session_.options().port));
+    if (session_.options().networked())
+        printMessage(Cli::tr("The connection to %1 dropped; trying to connect again every second.")
+                         .arg(session_.options().port));
+    else
+        printMessage(Cli::tr("The port %1 went away; trying to open it again every second.")
+                         .arg(session_.options().port));
 }
 
 void Poller::tryReopen() {
-    if (session_.reopen() != modbus::OpenFailure::None)
+    // A connection still being made is waited for: a gateway that takes no new connection
+    // holds each attempt for the connect time-out.
+    if (reopening_)
+        return;
+    line::Line& line = session_.line();
+    line.close();
+    if (!line.open())
+        return;
+    if (line.isOpen())
+        reopened();
+    else
+        reopening_ = true; // opened() or openFailed() follows
+}
+
+void Poller::reopened() {
+    if (!disconnected_ || done_)
         return;
     reopenTimer_.stop();
     disconnected_ = false;
-    printMessage(Cli::tr("The port %1 is back; polling goes on.").arg(session_.options().port));
+    if (session_.options().networked())
+        printMessage(Cli::tr("The connection to %1 is made again; polling goes on.")
+                         .arg(session_.options().port));
+    else
+        printMessage(Cli::tr("The port %1 is back; polling goes on.").arg(session_.options().port));
 }
 
 void Poller::stop() {

@@ -57,6 +57,7 @@ private:
     void writeDisconnected(qsizetype fromIndex);
     void enterDisconnected();
     void tryReopen();
+    void reopened();
     void stop();
     void finish();
 
@@ -73,6 +74,7 @@ private:
     bool inRound_ = false;
     bool tickMissed_ = false;
     bool disconnected_ = false;
+    bool reopening_ = false;
     bool stopping_ = false;
     bool done_ = false;
     bool failed_ = false;

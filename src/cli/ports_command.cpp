@@ -1,12 +1,15 @@
-// ports: the serial devices present, the COMn entry that reaches each, and whether it opens.
+// ports: the serial devices present, the COMn entry that reaches each, and whether it opens;
+// then the ports/comN entries that name network endpoints.
 #include "cli/cli_text.h"
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "modbus/line_open.h"
+#include "line/endpoint_file.h"
+#include "line/line.h"
 #include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,36 +26,63 @@ struct Device {
     QStringList entries; // COMn
 };
 
-QString accessText(modbus::OpenFailure failure) {
+QString accessText(line::LineFailure failure) {
     switch (failure) {
-    case modbus::OpenFailure::None:
+    case line::LineFailure::None:
         return QStringLiteral("ok");
-    case modbus::OpenFailure::Missing:
+    case line::LineFailure::Missing:
         return QStringLiteral("missing");
-    case modbus::OpenFailure::NoPermission:
+    case line::LineFailure::NoPermission:
         return QStringLiteral("no-permission");
-    case modbus::OpenFailure::Busy:
+    case line::LineFailure::Busy:
         return QStringLiteral("busy");
-    case modbus::OpenFailure::Other:
+    default:
         break;
     }
     return QStringLiteral("error");
 }
 
-QString accessAdvice(modbus::OpenFailure failure) {
+QString accessAdvice(line::LineFailure failure) {
     switch (failure) {
-    case modbus::OpenFailure::NoPermission:
+    case line::LineFailure::NoPermission:
         return Cli::tr("no permission: join the dialout group (sudo usermod -aG dialout $USER, "
                        "then log in again)");
-    case modbus::OpenFailure::Busy:
+    case line::LineFailure::Busy:
         return Cli::tr("in use by another program");
-    case modbus::OpenFailure::None:
+    case line::LineFailure::None:
         return Cli::tr("can be opened");
-    case modbus::OpenFailure::Missing:
-    case modbus::OpenFailure::Other:
+    default:
         break;
     }
     return Cli::tr("cannot be opened");
+}
+
+line::LineFailure tryOpen(const QString& path) {
+    line::Endpoint endpoint;
+    endpoint.device = path;
+    line::LineSettings settings;
+    settings.exclusive = true;
+    line::Line probe(endpoint, settings);
+    return probe.open() ? line::LineFailure::None : probe.failure();
+}
+
+// The ports/comN entries that are files naming a network endpoint: "COM3\ttcp://gw:502".
+struct NetworkEntry {
+    QString entry;
+    QString url;
+};
+
+QList<NetworkEntry> networkEntries(const QString& settingsDir) {
+    QList<NetworkEntry> entries;
+    for (qint16 n = 1; n <= LastComEntry; ++n) {
+        const QString path = devicePathFor(n, settingsDir);
+        if (!QFileInfo(path).isFile())
+            continue;
+        const line::EndpointParse parsed = line::endpointForDevice(path);
+        if (parsed.endpoint && parsed.endpoint->networked())
+            entries.append({QStringLiteral("COM%1").arg(n), line::endpointUrl(*parsed.endpoint)});
+    }
+    return entries;
 }
 
 // Every device a port can be: the system's serial ports and what the window's ports/comN
@@ -63,7 +93,8 @@ std::map<QString, Device> findDevices(const QString& settingsDir) {
         devices[path].byId = names;
     for (qint16 n = 1; n <= LastComEntry; ++n) {
         const QString target = platform::deviceIdentity(devicePathFor(n, settingsDir));
-        if (target.isEmpty())
+        // A ports/comN file names a network endpoint, listed below.
+        if (target.isEmpty() || QFileInfo(target).isFile())
             continue;
         // A ports/comN link adds its device; the fixed table only names devices already found.
         const bool linked = devicePathFor(n, settingsDir).startsWith(settingsDir);
@@ -85,9 +116,7 @@ int runPorts(const CommandContext& context) {
     QJsonArray list;
     const auto devices = findDevices(context.settingsDir);
     for (const auto& [path, device] : devices) {
-        QSerialPort probe;
-        const modbus::OpenFailure failure = modbus::openLine(probe, path, 9600);
-        probe.close();
+        const line::LineFailure failure = tryOpen(path);
         if (json) {
             list.append(
                 QJsonObject{{QStringLiteral("device"), path},
@@ -104,9 +133,21 @@ int runPorts(const CommandContext& context) {
                                                    : device.byId.join(QLatin1Char(',')),
                              accessAdvice(failure)));
     }
+    // Network endpoints are listed, not connected to: a gateway may serve one client only.
+    const QList<NetworkEntry> network = networkEntries(context.settingsDir);
+    for (const NetworkEntry& entry : network) {
+        if (json)
+            list.append(QJsonObject{{QStringLiteral("device"), entry.url},
+                                    {QStringLiteral("entries"), QJsonArray{entry.entry}},
+                                    {QStringLiteral("byId"), QJsonArray()},
+                                    {QStringLiteral("access"), QStringLiteral("network")}});
+        else
+            printResult(QStringLiteral("%1\t%2\t-\t%3")
+                            .arg(entry.url, entry.entry, Cli::tr("network endpoint")));
+    }
     if (json)
         printResult(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-    else if (devices.empty())
+    else if (devices.empty() && network.isEmpty())
         printMessage(Cli::tr("No serial device found. Plug in the USB adapter and try again."));
     return Success;
 }

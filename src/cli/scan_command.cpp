@@ -31,29 +31,38 @@ struct Found {
 };
 
 struct ScanPlan {
-    QList<int> bauds;
+    QList<int> bauds; // over the network one pass, at the server's rate
     QList<int> stations;
     int retries = 0;
+    bool addressRead = true; // a serial line only: a gateway routes by unit id
 };
 
-// The longest one try can take: every attempt waits out its time-out, the line is then held
-// as long again for a late reply, and the frame gap comes before the next.
+// The longest one try can take: every attempt waits out its time-out, an RTU line is then held
+// as long again for a late reply, and the pause comes before the next.
 std::chrono::milliseconds worstTry(const LineOptions& line, int baud, int replyLength,
                                    int retries) {
-    const auto timeout = line.timeout
-                             ? *line.timeout
+    const bool network = line.networked();
+    const auto timeout = line.timeout ? *line.timeout
+                         : network
+                             ? modbus::NetworkResponseTimeout
                              : modbus::responseTimeout(baud, protocol::RequestLength, replyLength);
-    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(baud));
-    return (2 * timeout + gap) * (retries + 1);
+    const auto gap =
+        std::chrono::ceil<std::chrono::milliseconds>(line.pause ? *line.pause
+                                                     : network  ? std::chrono::microseconds(0)
+                                                                : modbus::frameGap(baud));
+    const int held = line.endpoint.transport == line::Transport::ModbusTcp ? 1 : 2;
+    return (held * timeout + gap) * (retries + 1);
 }
 
 std::chrono::milliseconds worstScan(const LineOptions& line, const ScanPlan& plan) {
     std::chrono::milliseconds total{0};
     for (int baud : plan.bauds)
-        total += worstTry(line, baud, protocol::AddressReplyLength, plan.retries) +
-                 worstTry(line, baud, protocol::registerReadReplyLength(protocol::ReadingCount),
-                          plan.retries) *
-                     plan.stations.size();
+        total +=
+            (plan.addressRead ? worstTry(line, baud, protocol::AddressReplyLength, plan.retries)
+                              : std::chrono::milliseconds(0)) +
+            worstTry(line, baud, protocol::registerReadReplyLength(protocol::ReadingCount),
+                     plan.retries) *
+                plan.stations.size();
     return total;
 }
 
@@ -68,11 +77,11 @@ void printTable(const QList<Found>& found, bool json, bool complete, int exitCod
     if (json) {
         QJsonArray list;
         for (const Found& f : found)
-            list.append(
-                QJsonObject{{QStringLiteral("baud"), f.baud},
-                            {QStringLiteral("station"), f.station},
-                            {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
-                            {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
+            list.append(QJsonObject{
+                {QStringLiteral("baud"), f.baud > 0 ? QJsonValue(f.baud) : QJsonValue()},
+                {QStringLiteral("station"), f.station},
+                {QStringLiteral("temperature"), f.readings.temperature.toDouble()},
+                {QStringLiteral("humidity"), f.readings.humidity.toDouble()}});
         QJsonObject result{{QStringLiteral("found"), list}, {QStringLiteral("complete"), complete}};
         if (exitCode != Success) {
             result.insert(QStringLiteral("error"), lastMessage());
@@ -86,7 +95,7 @@ void printTable(const QList<Found>& found, bool json, bool complete, int exitCod
     printResult(QStringLiteral("baud\tstation\treading"));
     for (const Found& f : found)
         printResult(QStringLiteral("%1\t%2\t%3 °C, %4 %RH")
-                        .arg(f.baud)
+                        .arg(f.baud > 0 ? QString::number(f.baud) : QStringLiteral("-"))
                         .arg(f.station)
                         .arg(f.readings.temperature, f.readings.humidity));
 }
@@ -103,7 +112,8 @@ public:
         int done = 0;
         for (int baud : plan_.bauds) {
             LineOptions options = line_;
-            options.baud = baud;
+            if (baud > 0)
+                options.baud = baud;
             options.retries = plan_.retries;
             const auto addressTry = static_cast<int>(
                 worstTry(line_, baud, protocol::AddressReplyLength, plan_.retries).count());
@@ -116,9 +126,12 @@ public:
                 bar.clear();
                 return PortError;
             }
-            bar.show(done, Cli::tr("%1 baud, address read").arg(baud));
-            const modbus::Outcome own = session.exchange(protocol::addressRead());
-            done += addressTry;
+            modbus::Outcome own{modbus::Status::NoAnswer, {}, 0, 0};
+            if (plan_.addressRead) {
+                bar.show(done, Cli::tr("%1 baud, address read").arg(baud));
+                own = session.exchange(protocol::addressRead());
+                done += addressTry;
+            }
             QList<int> stations = plan_.stations;
             // A sensor alone on the line names itself; read it even outside the range.
             if (own.status == modbus::Status::Ok) {
@@ -129,7 +142,8 @@ public:
             for (int station : stations) {
                 if (stopped() || own.status == modbus::Status::PortLost)
                     break;
-                bar.show(done, Cli::tr("%1 baud, station %2").arg(baud).arg(station));
+                bar.show(done, baud > 0 ? Cli::tr("%1 baud, station %2").arg(baud).arg(station)
+                                        : Cli::tr("station %1").arg(station));
                 Readings readings;
                 const modbus::Outcome outcome = readReadings(session, station, readings);
                 done += plan_.stations.contains(station) ? dataTry : 0;
@@ -174,20 +188,33 @@ int runScan(const CommandContext& context) {
     }
     ScanPlan plan;
     plan.stations = *stations;
-    if (context.parser.isSet(QStringLiteral("baud")))
+    if (context.line.networked()) {
+        // The baud rate is the server's setting: stations only.
+        plan.bauds = {0};
+        plan.addressRead = false;
+    } else if (context.parser.isSet(QStringLiteral("baud"))) {
         plan.bauds = {context.line.baud};
-    else
+    } else {
         plan.bauds = QList<int>(protocol::BaudRates.begin(), protocol::BaudRates.end());
+    }
     // One try each unless asked: a scan meets mostly silent stations.
     if (context.parser.isSet(QStringLiteral("retries")))
         plan.retries = context.line.retries;
     const auto worst = worstScan(context.line, plan);
-    printMessage(Cli::tr("Scanning %1 at %2 baud, %3 stations each: %4 tries, at most %5 s. "
-                         "Ctrl+C stops and shows what was found.")
-                     .arg(context.line.port, bauds(plan.bauds))
-                     .arg(plan.stations.size())
-                     .arg(plan.bauds.size() * (1 + plan.stations.size()))
-                     .arg(std::ceil(static_cast<double>(worst.count()) / 1000.0)));
+    const double seconds = std::ceil(static_cast<double>(worst.count()) / 1000.0);
+    if (context.line.networked())
+        printMessage(Cli::tr("Scanning %1, %2 stations: at most %3 s. Ctrl+C stops and shows "
+                             "what was found.")
+                         .arg(context.line.port)
+                         .arg(plan.stations.size())
+                         .arg(seconds));
+    else
+        printMessage(Cli::tr("Scanning %1 at %2 baud, %3 stations each: %4 tries, at most %5 s. "
+                             "Ctrl+C stops and shows what was found.")
+                         .arg(context.line.port, bauds(plan.bauds))
+                         .arg(plan.stations.size())
+                         .arg(plan.bauds.size() * (1 + plan.stations.size()))
+                         .arg(seconds));
     Scan scan(context.line, plan);
     int code = scan.run();
     if (code == Success && scan.stopped()) {

@@ -1,21 +1,34 @@
 #include "modbus/line_open.h"
 
-#include "platform/port_inventory.h"
+#include "line/endpoint_file.h"
+#include "serial/port_map.h"
 
 namespace tlx::modbus {
 
-OpenFailure openLine(QSerialPort& port, const QString& path, int baud) {
-    port.setPortName(path);
-    setSensorLine(port, baud);
-    if (!port.open(QIODevice::ReadWrite))
-        return openFailureOf(port, path);
-    // QSerialPort locks the name it was given; a link and the device it points to are two
-    // names of one line. A lock on the open device itself holds whatever the name.
-    if (!platform::holdExclusively(port.handle())) {
-        port.close();
-        return OpenFailure::Busy;
+line::EndpointParse endpointFor(const QString& text, const QString& settingsDir) {
+    if (line::isEndpointUrl(text))
+        return line::parseEndpointUrl(text);
+    if (const auto number = comNumber(text))
+        return line::endpointForDevice(devicePathFor(*number, settingsDir));
+    return line::endpointForDevice(text);
+}
+
+OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
+                    const QString& settingsDir) {
+    OpenedLine opened;
+    const line::EndpointParse parsed = endpointFor(endpoint, settingsDir);
+    if (!parsed.endpoint) {
+        opened.endpointError = parsed.error;
+        return opened;
     }
-    return OpenFailure::None;
+    line::LineSettings lineSettings;
+    lineSettings.baud = settings.baud;
+    lineSettings.exclusive = true;
+    opened.line = std::make_unique<line::Line>(*parsed.endpoint, lineSettings);
+    opened.master = std::make_unique<RtuMaster>(*opened.line, settings);
+    if (!opened.line->openAndWait())
+        opened.failure = opened.line->failure();
+    return opened;
 }
 
 } // namespace tlx::modbus

@@ -2,7 +2,6 @@
 
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
-#include "platform/port_descriptor.h"
 #include "protocol/protocol.h"
 
 #include <algorithm>
@@ -20,8 +19,8 @@ bool isWrite(const protocol::Request& request) {
 
 } // namespace
 
-RtuMaster::RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject* parent)
-    : QObject(parent), port_(port), settings_(settings) {
+RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* parent)
+    : QObject(parent), line_(line), settings_(settings) {
     for (QTimer* timer : {&gapTimer_, &responseTimer_, &silenceTimer_}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
@@ -29,12 +28,12 @@ RtuMaster::RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject*
     connect(&gapTimer_, &QTimer::timeout, this, &RtuMaster::send);
     connect(&responseTimer_, &QTimer::timeout, this, [this] { judge(true); });
     connect(&silenceTimer_, &QTimer::timeout, this, [this] { judge(true); });
-    connect(&port_, &QSerialPort::readyRead, this, &RtuMaster::onReadyRead);
-    connect(&port_, &QSerialPort::errorOccurred, this, &RtuMaster::onErrorOccurred);
+    connect(&line_, &line::Line::readyRead, this, &RtuMaster::onReadyRead);
+    connect(&line_, &line::Line::lost, this, &RtuMaster::onLineLost);
 }
 
 bool RtuMaster::submit(const protocol::Request& request) {
-    if (busy() || !port_.isOpen())
+    if (busy() || !line_.isOpen())
         return false;
     request_ = request;
     attempt_ = 0;
@@ -57,7 +56,15 @@ void RtuMaster::interrupt() {
 std::chrono::milliseconds RtuMaster::responseTimeout(const protocol::Request& request) const {
     if (settings_.timeout)
         return *settings_.timeout;
+    if (line_.networked())
+        return NetworkResponseTimeout;
     return modbus::responseTimeout(settings_.baud, protocol::RequestLength, request.reply.length);
+}
+
+std::chrono::microseconds RtuMaster::pause() const {
+    if (settings_.pause)
+        return *settings_.pause;
+    return line_.networked() ? std::chrono::microseconds(0) : frameGap(settings_.baud);
 }
 
 void RtuMaster::startAttempt() {
@@ -65,7 +72,7 @@ void RtuMaster::startAttempt() {
     received_.clear();
     state_ = State::Quieting;
     const auto now = Clock::now();
-    const auto readyAt = lineBusyUntil_ + frameGap(settings_.baud);
+    const auto readyAt = lineBusyUntil_ + pause();
     quietLimit_ = std::max(readyAt, now) + responseTimeout(request_);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(readyAt - now);
     if (wait.count() <= 0) {
@@ -82,59 +89,35 @@ void RtuMaster::send() {
         finish(Status::Interrupted);
         return;
     }
-    if (!port_.isOpen()) {
+    if (!line_.isOpen()) {
         finish(Status::PortLost);
         return;
     }
     // Whatever arrived during the gap belongs to no request of ours.
-    dropStaleBytes();
+    line_.dropInput();
     const QByteArray frame = toBytes(sealFrame(request_.body()));
     state_ = State::Waiting;
     ++counters_.attempts;
-    // The request keeps the line busy for its wire time; a reply heard earlier ends that.
-    lineBusyUntil_ = Clock::now() + characterTime(settings_.baud) * frame.size();
+    // The request keeps a serial line busy for its wire time; a reply heard earlier ends that.
+    lineBusyUntil_ = Clock::now();
+    if (!line_.networked())
+        lineBusyUntil_ += characterTime(settings_.baud) * frame.size();
     const auto timeout = responseTimeout(request_);
     deadline_ = Clock::now() + timeout;
     responseTimer_.start(timeout);
-    if (!writeFrame(frame))
+    if (!line_.write(frame))
         finish(Status::PortLost);
 }
 
-bool RtuMaster::writeFrame(const QByteArray& frame) {
-    qsizetype done = 0;
-    // Straight to the driver when nothing waits in the port's own buffer: its write path would
-    // send on the event loop's next pass and wake the loop twice more for each request.
-    if (port_.bytesToWrite() == 0) {
-        const std::optional<qsizetype> written = platform::writeAtOnce(port_.handle(), frame);
-        if (!written)
-            return false;
-        if (*written == frame.size())
-            return true;
-        done = *written;
-    }
-    return port_.write(frame.mid(done)) == frame.size() - done;
-}
-
-void RtuMaster::dropStaleBytes() {
-    if (!port_.isOpen())
-        return;
-    port_.readAll();
-    // tcflush waits for the line discipline's worker (a third of a millisecond on a pty): only
-    // when the driver holds bytes to drop.
-    if (platform::bytesWaiting(port_.handle()) == 0)
-        return;
-    port_.clear(QSerialPort::Input);
-}
-
 void RtuMaster::onReadyRead() {
-    const QByteArray bytes = port_.readAll();
+    const QByteArray bytes = line_.readAll();
     if (bytes.isEmpty())
         return;
     lineBusyUntil_ = Clock::now();
     if (state_ == State::Quieting) {
         // Noise while the line should be quiet: the gap starts again after it, but a line that
         // never falls silent holds the request back no longer than a response time-out.
-        const auto gap = std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud));
+        const auto gap = std::chrono::ceil<std::chrono::milliseconds>(pause());
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(quietLimit_ - Clock::now());
         gapTimer_.start(std::clamp(left, std::chrono::milliseconds(0), gap));
         return;
@@ -189,9 +172,10 @@ void RtuMaster::failAttempt(Status status) {
     silenceTimer_.stop();
     if (status == Status::NoAnswer) {
         ++counters_.timeouts;
-        // A reply may still be on its way: the line is held as long again, so that it is
-        // dropped rather than taken for the next request's.
-        lineBusyUntil_ = Clock::now() + responseTimeout(request_);
+        // A reply may still be on its way: an RTU line is held as long again, so that it is
+        // dropped rather than taken for the next request's. Modbus TCP drops it by its id.
+        if (line_.endpoint().transport != line::Transport::ModbusTcp)
+            lineBusyUntil_ = Clock::now() + responseTimeout(request_);
     } else if (status == Status::BadCrc) {
         ++counters_.crcErrors;
     }
@@ -208,27 +192,14 @@ void RtuMaster::finish(Status status, const QByteArray& reply, quint8 exceptionC
     responseTimer_.stop();
     silenceTimer_.stop();
     state_ = State::Idle;
+    line_.settle();
     emit finished(Outcome{status, reply, exceptionCode, attempt_});
 }
 
-void RtuMaster::onErrorOccurred(QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
-        return;
-    if (error == QSerialPort::ReadError && lineStillThere()) {
-        // A read that found the bytes already dropped; the line itself is fine.
-        port_.clearError();
-        return;
-    }
-    // A vanished pty peer repeats ReadError forever while the port stays open.
-    if (port_.isOpen())
-        port_.close();
+void RtuMaster::onLineLost() {
     if (busy())
         finish(Status::PortLost);
     emit portLost();
-}
-
-bool RtuMaster::lineStillThere() const {
-    return platform::lineStillThere(port_.handle());
 }
 
 } // namespace tlx::modbus

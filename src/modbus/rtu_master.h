@@ -1,10 +1,10 @@
 #pragma once
 
+#include "line/line.h"
 #include "protocol/request_builder.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QTimer>
 
 #include <chrono>
@@ -19,7 +19,7 @@ enum class Status {
     BadCrc,      // replies came, but none with a good CRC, on every attempt
     BadReply,    // a frame with a good CRC but another station or function code
     Exception,   // the sensor refused the request with an exception code
-    PortLost,    // the port failed (the adapter was pulled); it is closed
+    PortLost,    // the port failed (the adapter was pulled) or the connection dropped; it is closed
     Interrupted, // stopped by interrupt(): the request was not sent, or a read was abandoned
 };
 
@@ -37,21 +37,30 @@ struct Counters {
     int crcErrors = 0;
 };
 
+// Over the network the reply also waits for the server: its own latency, its serial side's
+// wire time and, for a gateway, its turn among other clients.
+constexpr std::chrono::milliseconds NetworkResponseTimeout{1000};
+
 struct MasterSettings {
     int baud = 9600;
-    std::optional<std::chrono::milliseconds> timeout; // empty: from the wire time at baud
+    // Empty: from the wire time at baud on a serial line, NetworkResponseTimeout over a network.
+    std::optional<std::chrono::milliseconds> timeout;
     int retries = 2; // further attempts after a time-out or bad CRC
+    // The least time from the end of one exchange to the next request. Empty: the frame gap on a
+    // serial line, none over the network.
+    std::optional<std::chrono::milliseconds> pause;
 };
 
-// A strict Modbus RTU master on an open QSerialPort: one transaction at a time, driven by the
-// port's signals and single-shot timers. Before each request it drops stale bytes and waits for
-// the line to stay silent for the frame gap; a reply counts only when its length, CRC, station
-// and function code fit the request and it is whole before the time-out. After a time-out the
-// line is held for as long again, so that the late reply is dropped with the stale bytes.
+// A strict Modbus RTU master on an open line (a serial port, rtuovertcp:// or tcp://): one
+// transaction at a time, driven by the line's signals and single-shot timers. Before each
+// request it drops stale bytes and waits for the line to stay silent for the pause; a reply
+// counts only when its length, CRC, station and function code fit the request and it is whole
+// before the time-out. After a time-out an RTU line is held for as long again, so that the late
+// reply is dropped with the stale bytes; over Modbus TCP the transaction id drops it.
 class RtuMaster : public QObject {
     Q_OBJECT
 public:
-    RtuMaster(QSerialPort& port, const MasterSettings& settings, QObject* parent = nullptr);
+    RtuMaster(line::Line& line, const MasterSettings& settings, QObject* parent = nullptr);
 
     // Starts a transaction; false when one is running or the port is closed. finished() follows.
     bool submit(const protocol::Request& request);
@@ -64,6 +73,7 @@ public:
     bool interrupted() const { return interrupted_; }
 
     std::chrono::milliseconds responseTimeout(const protocol::Request& request) const;
+    std::chrono::microseconds pause() const;
     const Counters& counters() const { return counters_; }
 
 signals:
@@ -76,16 +86,13 @@ private:
 
     void startAttempt();
     void send();
-    bool writeFrame(const QByteArray& frame);
     void onReadyRead();
-    void onErrorOccurred(QSerialPort::SerialPortError error);
+    void onLineLost();
     void judge(bool lineSilent);
     void failAttempt(Status status);
     void finish(Status status, const QByteArray& reply = {}, quint8 exceptionCode = 0);
-    void dropStaleBytes();
-    bool lineStillThere() const;
 
-    QSerialPort& port_;
+    line::Line& line_;
     MasterSettings settings_;
     State state_ = State::Idle;
     protocol::Request request_;

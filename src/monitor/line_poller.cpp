@@ -1,6 +1,5 @@
 #include "monitor/line_poller.h"
 
-#include "modbus/line_open.h"
 #include "modbus/reply_match.h"
 #include "monitor/backoff.h"
 #include "monitor/service_log.h"
@@ -36,20 +35,26 @@ PollResult pollResult(modbus::Status status) {
     return PollResult::BadReply;
 }
 
-QString openProblem(modbus::OpenFailure failure) {
+QString openProblem(line::LineFailure failure) {
     switch (failure) {
-    case modbus::OpenFailure::None:
+    case line::LineFailure::None:
         return {};
-    case modbus::OpenFailure::Missing:
+    case line::LineFailure::Missing:
         return QStringLiteral("no such device");
-    case modbus::OpenFailure::NoPermission:
+    case line::LineFailure::NoPermission:
         return QStringLiteral("no permission (is the user in the group dialout?)");
-    case modbus::OpenFailure::Busy:
+    case line::LineFailure::Busy:
         return QStringLiteral("another program holds it");
-    case modbus::OpenFailure::Other:
+    default:
         break;
     }
     return QStringLiteral("it would not open");
+}
+
+line::Endpoint serialDevice(const QString& path) {
+    line::Endpoint endpoint;
+    endpoint.device = path;
+    return endpoint;
 }
 
 } // namespace
@@ -57,7 +62,8 @@ QString openProblem(modbus::OpenFailure failure) {
 LinePoller::LinePoller(const LineConfig& line, const QString& configDir, StationBoard& board,
                        QObject* parent)
     : QObject(parent), line_(line), device_(resolvePortArgument(line.endpoint, configDir)),
-      board_(board), master_(port_, {line.baud, line.timeout, line.retries}) {
+      board_(board), port_(serialDevice(device_), {line.baud, true}),
+      master_(port_, {line.baud, line.timeout, line.retries, {}}) {
     for (const StationConfig& station : line.stations) {
         const QString label =
             station.name.isEmpty()
@@ -85,7 +91,7 @@ void LinePoller::start() {
 }
 
 bool LinePoller::openPort() {
-    const QString problem = openProblem(modbus::openLine(port_, device_, line_.baud));
+    const QString problem = openProblem(port_.open() ? line::LineFailure::None : port_.failure());
     if (problem.isEmpty()) {
         lastOpenProblem_.clear();
         return true;
@@ -213,8 +219,7 @@ void LinePoller::lineLost() {
     inRound_ = false;
     tickMissed_ = false;
     roundTimer_.stop();
-    if (port_.isOpen())
-        port_.close();
+    port_.close();
     board_.setLineDown(line_.name, true, now);
     logLine(QStringLiteral("line %1: %2 went away; reopening it every second")
                 .arg(line_.name, line_.endpoint));

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "line/line.h"
 #include "modbus/rtu_master.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
 
 #include <QObject>
-#include <QSerialPort>
 #include <QTimer>
 
 #include <chrono>
@@ -55,7 +55,7 @@ private:
     LineConfig line_;
     QString device_;
     StationBoard& board_;
-    QSerialPort port_;
+    line::Line port_;
     modbus::RtuMaster master_;
     QTimer roundTimer_;
     QTimer reopenTimer_;

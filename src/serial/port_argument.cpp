@@ -3,15 +3,11 @@
 #include "platform/port_inventory.h"
 #include "serial/port_map.h"
 
-#include <QRegularExpression>
-
 namespace tlx {
 
 QString resolvePortArgument(const QString& value, const QString& settingsDir) {
-    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,2})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    if (const auto match = com.match(value); match.hasMatch())
-        return devicePathFor(static_cast<qint16>(match.captured(1).toInt()), settingsDir);
+    if (const auto number = comNumber(value))
+        return devicePathFor(*number, settingsDir);
     if (value.isEmpty() || value.contains(QChar(0)))
         return {};
     if (value.contains(QLatin1Char('/')))

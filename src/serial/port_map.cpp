@@ -1,9 +1,20 @@
 #include "serial/port_map.h"
 
+#include "line/endpoint_file.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tlx {
+
+std::optional<qint16> comNumber(const QString& text) {
+    static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,2})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = com.match(text); match.hasMatch())
+        return static_cast<qint16>(match.captured(1).toInt());
+    return std::nullopt;
+}
 
 QString devicePathFor(qint16 number, const QString& settingsDir) {
 #ifdef Q_OS_WIN
@@ -23,6 +34,15 @@ QString devicePathFor(qint16 number, const QString& settingsDir) {
         return QStringLiteral("/dev/ttyACM%1").arg(number - 9);
     return QStringLiteral("/dev/ttyS%1").arg(number - 13);
 #endif
+}
+
+QString portDescription(qint16 number, const QString& settingsDir) {
+    const QString device = devicePathFor(number, settingsDir);
+    if (device.isEmpty())
+        return device;
+    const line::EndpointParse parsed = line::endpointForDevice(device);
+    return parsed.endpoint && parsed.endpoint->networked() ? line::endpointUrl(*parsed.endpoint)
+                                                           : device;
 }
 
 } // namespace tlx

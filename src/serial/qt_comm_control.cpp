@@ -1,6 +1,6 @@
 #include "serial/qt_comm_control.h"
 
-#include "serial/line_setup.h"
+#include "line/endpoint_file.h"
 #include "serial/port_map.h"
 
 #include <QMetaObject>
@@ -19,20 +19,20 @@ qint32 baudRateOf(const QString& settings) {
 } // namespace
 
 QtCommControl::QtCommControl(QString settingsDir, QObject* parent)
-    : QObject(parent), settingsDir_(std::move(settingsDir)) {
-    setSensorLine(port_, baudRateOf(settings_));
-    connect(&port_, &QSerialPort::readyRead, this, &QtCommControl::onReadyRead);
-    connect(&port_, &QSerialPort::errorOccurred, this, &QtCommControl::onErrorOccurred);
-}
+    : QObject(parent), settingsDir_(std::move(settingsDir)) {}
 
 QtCommControl::~QtCommControl() {
-    // The port closes after the members declared below it are gone; keep its last errors away.
-    port_.disconnect(this);
+    // The line closes after the members declared below it are gone; keep its last events away.
+    if (line_)
+        line_->disconnect(this);
 }
 
 void QtCommControl::setCommPort(qint16 number) {
-    if (!port_.isOpen())
-        number_ = number;
+    if (PortOpen())
+        return;
+    number_ = number;
+    // A connection still being made is for the port chosen before.
+    closeLine();
 }
 
 qint16 QtCommControl::CommPort() const {
@@ -41,8 +41,8 @@ qint16 QtCommControl::CommPort() const {
 
 void QtCommControl::setSettings(const QString& settings) {
     settings_ = settings;
-    if (const qint32 rate = baudRateOf(settings); rate > 0)
-        port_.setBaudRate(rate);
+    if (const qint32 rate = baudRateOf(settings); rate > 0 && line_)
+        line_->setBaud(rate);
 }
 
 QString QtCommControl::Settings() const {
@@ -50,27 +50,51 @@ QString QtCommControl::Settings() const {
 }
 
 bool QtCommControl::PortOpen() const {
-    return port_.isOpen();
+    return line_ && line_->isOpen();
 }
 
 bool QtCommControl::setPortOpen(bool open) {
-    if (open == port_.isOpen())
+    if (open == PortOpen())
         return true;
     if (!open) {
-        closeQuietly();
-        return !port_.isOpen();
+        closeLine();
+        return true;
     }
+    closeLine();
     const QString path = devicePath();
     if (path.isEmpty()) {
         openFailure_ = QStringLiteral("COM%1 没有对应的串口设备").arg(number_);
         return false;
     }
-    port_.setPortName(path);
-    quiet_ = true;
-    const bool opened = port_.open(QIODevice::ReadWrite);
-    quiet_ = false;
-    openFailure_ = opened ? QString() : describeOpenFailure(path);
-    return opened;
+    const line::EndpointParse parsed = line::endpointForDevice(path);
+    if (!parsed.endpoint) {
+        openFailure_ =
+            QStringLiteral(
+                "%1 的第一行不是有效的地址（rtuovertcp://主机:端口 或 tcp://主机[:端口]）")
+                .arg(path);
+        return false;
+    }
+    lineName_ = parsed.endpoint->networked() ? line::endpointUrl(*parsed.endpoint) : path;
+    line::LineSettings settings;
+    settings.baud = baudRateOf(settings_) > 0 ? baudRateOf(settings_) : 9600;
+    line_ = std::make_unique<line::Line>(*parsed.endpoint, settings);
+    connect(line_.get(), &line::Line::readyRead, this, &QtCommControl::onReadyRead);
+    connect(line_.get(), &line::Line::lost, this, &QtCommControl::onLost);
+    connect(line_.get(), &line::Line::lineError, this, &QtCommControl::onLineError);
+    connect(line_.get(), &line::Line::opened, this, &QtCommControl::onConnected);
+    connect(line_.get(), &line::Line::openFailed, this, &QtCommControl::onConnectFailed);
+    if (!line_->open()) {
+        openFailure_ = describeOpenFailure();
+        closeLine();
+        return false;
+    }
+    if (line_->state() == line::Line::State::Connecting) {
+        // The window goes on; a request made before the connection stands gets this reason.
+        openFailure_ = QStringLiteral("正在连接 %1，请稍候").arg(lineName_);
+        return false;
+    }
+    openFailure_.clear();
+    return true;
 }
 
 QString QtCommControl::openFailure() const {
@@ -91,17 +115,16 @@ void QtCommControl::setSThreshold(int count) {
 }
 
 void QtCommControl::setInBufferCount(int count) {
-    if (count != 0 || !port_.isOpen())
+    if (count != 0 || !PortOpen())
         return;
-    const bool waiting = port_.bytesAvailable() > 0;
-    port_.clear(QSerialPort::Input);
-    if (!port_.readAll().isEmpty() || waiting)
+    if (line_->bytesAvailable() > 0)
         tookBytes_ = true;
+    line_->dropInput();
 }
 
 void QtCommControl::setOutBufferCount(int count) {
-    if (count == 0 && port_.isOpen())
-        port_.clear(QSerialPort::Output);
+    if (count == 0 && PortOpen())
+        line_->dropOutput();
 }
 
 void QtCommControl::setRThreshold(qint16 count) {
@@ -113,17 +136,19 @@ qint16 QtCommControl::RThreshold() const {
 }
 
 bool QtCommControl::Output(const QByteArray& bytes) {
-    // Written from the event loop's next pass: flush() would tcdrain(), holding the window for
-    // the frame's wire time on a real line.
-    return port_.isOpen() && port_.write(bytes) == bytes.size();
+    // Written from the event loop's next pass: flushing would hold the window for the frame's
+    // wire time on a real line.
+    return PortOpen() && line_->write(bytes);
 }
 
 QByteArray QtCommControl::Input() {
-    if (!port_.isOpen())
+    if (!PortOpen())
         return {};
-    const QByteArray all = port_.readAll();
-    if (!all.isEmpty())
+    const QByteArray all = line_->readAll();
+    if (!all.isEmpty()) {
         tookBytes_ = true;
+        line_->settle();
+    }
     return all;
 }
 
@@ -140,21 +165,31 @@ void QtCommControl::onReadyRead() {
     deliverEvents();
 }
 
-void QtCommControl::onErrorOccurred(QSerialPort::SerialPortError error) {
-    if (quiet_ || error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
-        return;
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
-        // A vanished pty peer repeats ReadError forever while the port stays open: close at once.
-        if (!port_.isOpen())
-            return;
-        closeQuietly();
-        openFailure_ =
-            QStringLiteral("串口设备 %1 已断开，请检查连接后重新选择串口").arg(devicePath());
-        lineEvents_.append(CommEvDeviceLost);
-    } else {
-        lineEvents_.append(CommEvLineError);
-    }
-    // Raised from the event loop, not from inside the port's own notification.
+void QtCommControl::onLost() {
+    openFailure_ =
+        line_->networked()
+            ? QStringLiteral("与 %1 的连接已断开（%2），请检查网络后重新选择串口")
+                  .arg(lineName_, line_->failureDetail())
+            : QStringLiteral("串口设备 %1 已断开，请检查连接后重新选择串口").arg(lineName_);
+    line_->close();
+    raiseLater(CommEvDeviceLost);
+}
+
+void QtCommControl::onLineError() {
+    raiseLater(CommEvLineError);
+}
+
+void QtCommControl::onConnected() {
+    openFailure_.clear();
+}
+
+void QtCommControl::onConnectFailed() {
+    openFailure_ = describeOpenFailure();
+}
+
+void QtCommControl::raiseLater(qint16 event) {
+    lineEvents_.append(event);
+    // Raised from the event loop, not from inside the line's own notification.
     QMetaObject::invokeMethod(this, &QtCommControl::deliverEvents, Qt::QueuedConnection);
 }
 
@@ -180,31 +215,44 @@ void QtCommControl::deliverEvents() {
     delivering_ = false;
 }
 
-bool QtCommControl::receiveDue() const {
-    return rThreshold_ > 0 && port_.isOpen() && port_.bytesAvailable() >= rThreshold_;
+bool QtCommControl::receiveDue() {
+    return rThreshold_ > 0 && PortOpen() && line_->bytesAvailable() >= rThreshold_;
 }
 
-void QtCommControl::closeQuietly() {
-    quiet_ = true;
-    port_.close();
-    quiet_ = false;
+void QtCommControl::closeLine() {
+    if (line_) {
+        line_->disconnect(this);
+        line_->close();
+    }
 }
 
-QString QtCommControl::describeOpenFailure(const QString& path) const {
-    switch (openFailureOf(port_, path)) {
-    case OpenFailure::Missing:
-        return QStringLiteral("没有找到串口设备 %1").arg(path);
-    case OpenFailure::NoPermission:
+QString QtCommControl::describeOpenFailure() const {
+    const QString reason = line_->failureDetail();
+    switch (line_->failure()) {
+    case line::LineFailure::Missing:
+        return QStringLiteral("没有找到串口设备 %1").arg(lineName_);
+    case line::LineFailure::NoPermission:
         return QStringLiteral("没有权限打开串口设备 %1。请把当前用户加入 dialout 组"
                               "（sudo usermod -aG dialout $USER），然后重新登录。")
-            .arg(path);
-    case OpenFailure::Busy:
-        return QStringLiteral("串口设备 %1 正被其他程序占用").arg(path);
-    case OpenFailure::None:
-    case OpenFailure::Other:
+            .arg(lineName_);
+    case line::LineFailure::Busy:
+        return QStringLiteral("串口设备 %1 正被其他程序占用").arg(lineName_);
+    case line::LineFailure::UnknownHost:
+        return QStringLiteral("无法连接 %1：找不到该主机名").arg(lineName_);
+    case line::LineFailure::Refused:
+        return QStringLiteral("无法连接 %1：连接被拒绝，请检查端口号和服务器的 TCP 服务器模式")
+            .arg(lineName_);
+    case line::LineFailure::Unreachable:
+        return QStringLiteral("无法连接 %1：网络或主机不可达（%2）").arg(lineName_, reason);
+    case line::LineFailure::TimedOut:
+        return QStringLiteral("无法连接 %1：连接超时").arg(lineName_);
+    case line::LineFailure::Dropped:
+    case line::LineFailure::Other:
+    case line::LineFailure::None:
         break;
     }
-    return QStringLiteral("无法打开串口设备 %1：%2").arg(path, port_.errorString());
+    return line_->networked() ? QStringLiteral("无法连接 %1：%2").arg(lineName_, reason)
+                              : QStringLiteral("无法打开串口设备 %1：%2").arg(lineName_, reason);
 }
 
 } // namespace tlx

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "line/line.h"
 #include "serial/comm_control.h"
 
 #include <QList>
 #include <QObject>
-#include <QSerialPort>
+
+#include <memory>
 
 namespace tlx {
 
-// The port over QSerialPort.
+// The port over a line: a serial device, or the URL a ports/comN file names (rtuovertcp:// or
+// tcp://, where the line converts between RTU frames and MBAP, so that the window sends and
+// shows RTU frames on every transport). A connection is made in the background: the port counts
+// as open once it is made.
 class QtCommControl : public QObject, public CommControl {
     Q_OBJECT
 public:
@@ -37,14 +42,19 @@ public:
 
 private:
     void onReadyRead();
-    void onErrorOccurred(QSerialPort::SerialPortError error);
+    void onLost();
+    void onLineError();
+    void onConnected();
+    void onConnectFailed();
+    void raiseLater(qint16 event);
     void deliverEvents();
-    bool receiveDue() const;
-    void closeQuietly();
-    QString describeOpenFailure(const QString& path) const;
+    bool receiveDue();
+    void closeLine();
+    QString describeOpenFailure() const;
 
     QString settingsDir_;
-    QSerialPort port_;
+    std::unique_ptr<line::Line> line_;
+    QString lineName_; // the device path or the URL, for messages
     qint16 number_ = 1;
     QString settings_ = QStringLiteral("9600,N,8,1");
     qint16 rThreshold_ = 0;
@@ -57,8 +67,6 @@ private:
     bool tookBytes_ = false;
     bool arrivedDuringEvent_ = false;
     bool delivering_ = false;
-    // Errors while opening or closing belong to that call, not to the line.
-    bool quiet_ = false;
 };
 
 } // namespace tlx

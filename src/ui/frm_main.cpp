@@ -57,7 +57,7 @@ void FrmMain::load() {
 
 void FrmMain::placePortTooltips(const QString& settingsDir) {
     for (int i = 0; i < Combo1->count(); ++i) {
-        const QString device = devicePathFor(static_cast<qint16>(i + 1), settingsDir);
+        const QString device = portDescription(static_cast<qint16>(i + 1), settingsDir);
         Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device,
                             Qt::ToolTipRole);
     }

@@ -1,4 +1,4 @@
-#include "modbus/line_open.h"
+#include "line/line.h"
 #include "modbus/line_timing.h"
 #include "modbus/reply_match.h"
 #include "modbus/rtu_master.h"
@@ -27,12 +27,14 @@ const protocol::Request ReadReadings =
 struct SimLine {
     QTemporaryDir dir;
     test::SimSensor sensor;
-    QSerialPort port;
+    std::unique_ptr<line::Line> port;
 
     bool start(const QStringList& options) {
         const QString link = dir.filePath("com1");
-        return sensor.start(link, SensorValues + options) &&
-               openLine(port, link, 9600) == OpenFailure::None;
+        line::Endpoint endpoint;
+        endpoint.device = link;
+        port = std::make_unique<line::Line>(endpoint, line::LineSettings{});
+        return sensor.start(link, SensorValues + options) && port->open();
     }
 };
 
@@ -77,7 +79,7 @@ private slots:
         QFETCH(Readings, readings);
         SimLine line;
         QVERIFY(line.start(fault + QStringList{"--seed", "7"}));
-        RtuMaster master(line.port, {9600, std::nullopt, 2});
+        RtuMaster master(*line.port, {9600, std::nullopt, 2, std::nullopt});
 
         int good = 0;
         int attempts = 0;
@@ -123,7 +125,7 @@ private slots:
         QFETCH(int, retries);
         SimLine line;
         QVERIFY(line.start({"--drop", "100"}));
-        RtuMaster master(line.port, {9600, std::chrono::milliseconds(30), retries});
+        RtuMaster master(*line.port, {9600, std::chrono::milliseconds(30), retries, std::nullopt});
         const Outcome outcome = await(master, ReadReadings);
         QCOMPARE(outcome.status, Status::NoAnswer);
         QCOMPARE(outcome.attempts, retries + 1);
@@ -134,7 +136,7 @@ private slots:
     void exceptionIsNamedNotRetried() {
         SimLine line;
         QVERIFY(line.start({}));
-        RtuMaster master(line.port, {9600, std::nullopt, 2});
+        RtuMaster master(*line.port, {9600, std::nullopt, 2, std::nullopt});
         const Outcome outcome = await(master, protocol::registerRead(1, 20, 1));
         QCOMPARE(outcome.status, Status::Exception);
         QCOMPARE(outcome.exceptionCode, protocol::IllegalDataAddress);

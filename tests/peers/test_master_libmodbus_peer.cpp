@@ -1,4 +1,4 @@
-#include "modbus/line_open.h"
+#include "line/line.h"
 #include "modbus/reply_match.h"
 #include "modbus/rtu_master.h"
 #include "protocol/protocol.h"
@@ -41,11 +41,14 @@ private slots:
         QVERIFY(slave_.start(TLX_LIBMODBUS_SLAVE, {slaveEnd, "3", "65011", "5555", "777", "0", "0",
                                                    "125", "65486", "0", "12345"}));
         QCOMPARE(slave_.readLine(), QString("ready"));
-        QCOMPARE(openLine(port_, masterEnd, 9600), OpenFailure::None);
+        line::Endpoint endpoint;
+        endpoint.device = masterEnd;
+        port_ = std::make_unique<line::Line>(endpoint, line::LineSettings{});
+        QVERIFY(port_->open());
     }
 
     void cleanupTestCase() {
-        port_.close();
+        port_.reset();
         slave_.stop();
         socat_.stop();
     }
@@ -62,7 +65,7 @@ private slots:
     void readsThePeersRegisters() {
         QFETCH(int, first);
         QFETCH(QStringList, texts);
-        RtuMaster master(port_, {9600, std::nullopt, 0});
+        RtuMaster master(*port_, {9600, std::nullopt, 0, std::nullopt});
         QSignalSpy spy(&master, &RtuMaster::finished);
         const auto count = static_cast<quint8>(texts.size());
         QVERIFY(master.submit(protocol::registerRead(3, static_cast<quint16>(first), count)));
@@ -80,7 +83,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     ScopedProcess socat_;
     ScopedProcess slave_;
-    QSerialPort port_;
+    std::unique_ptr<line::Line> port_;
 };
 
 QTEST_GUILESS_MAIN(TestMasterLibmodbusPeer)

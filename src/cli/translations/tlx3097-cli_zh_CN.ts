@@ -44,10 +44,6 @@
         <translation>传感器的站号，1 到 247（默认 1）。</translation>
     </message>
     <message>
-        <source>Response time-out in ms (default: from the baud rate, about 120 ms at 9600).</source>
-        <translation>应答超时，单位毫秒（默认按波特率计算，9600 时约 120 毫秒）。</translation>
-    </message>
-    <message>
         <source>Further attempts after a time-out or a bad CRC, 0 to 10 (default 2).</source>
         <translation>超时或 CRC 错误后的重试次数，0 到 10（默认 2）。</translation>
     </message>
@@ -262,14 +258,6 @@
     <message>
         <source>No sensor answered the address read. Check the baud rate (%1) and the wiring; the address read works only with one sensor on the line.</source>
         <translation>没有传感器应答读地址命令。请检查波特率（%1）和接线；读地址时线路上只能接一个传感器。</translation>
-    </message>
-    <message>
-        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name (default: the port in the window&apos;s comm.set).</source>
-        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称（默认：窗口程序 comm.set 中的串口）。</translation>
-    </message>
-    <message>
-        <source>Baud rate (default: the window&apos;s comm.set, else 9600).</source>
-        <translation>波特率（默认：窗口程序的 comm.set，否则 9600）。</translation>
     </message>
     <message>
         <source>Give a reference: --temperature REF, --humidity REF or both.</source>
@@ -758,6 +746,174 @@
     <message>
         <source>Stopped by %1 before the end: the table shows what answered so far.</source>
         <translation>扫描未完成即收到 %1 而停止：表中为到目前为止应答的传感器。</translation>
+    </message>
+    <message>
+        <source>the name %1 resolves</source>
+        <translation>名称 %1 能解析</translation>
+    </message>
+    <message>
+        <source>The name %1 is not known. Check its spelling and the DNS settings, or give the server&apos;s IP address.</source>
+        <translation>名称 %1 无法解析。请检查拼写和 DNS 设置，或直接给出服务器的 IP 地址。</translation>
+    </message>
+    <message>
+        <source>a connection to %1 is made</source>
+        <translation>能建立到 %1 的连接</translation>
+    </message>
+    <message>
+        <source>%1 refuses the connection: nothing listens on that port. Check the port in the server&apos;s settings (502 for Modbus TCP; a device server&apos;s TCP server port, such as 4001) and that its TCP server mode is on.</source>
+        <translation>%1 拒绝连接：该端口上没有服务在监听。请检查服务器设置中的端口（Modbus TCP 为 502；串口服务器的 TCP 服务器端口，如 4001），并确认已开启其 TCP 服务器模式。</translation>
+    </message>
+    <message>
+        <source>%1 does not answer the connection within a few seconds. Check the address, that the server is powered, and any firewall between.</source>
+        <translation>%1 在几秒内没有响应连接。请检查地址、服务器是否通电，以及中间的防火墙。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be reached (%2). Check the network cable, the address and that this computer is in the server&apos;s subnet.</source>
+        <translation>无法到达 %1（%2）。请检查网线、地址，以及本机是否与服务器在同一子网。</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: %2.</source>
+        <translation>无法连接 %1：%2。</translation>
+    </message>
+    <message>
+        <source>station %1 answers: the gateway reports exception %2 (%3)</source>
+        <translation>站号 %1 应答：网关报告异常 %2（%3）</translation>
+    </message>
+    <message>
+        <source>The gateway works, but the sensor behind it does not answer. Check the gateway&apos;s serial settings (the sensor&apos;s baud rate, 8N1), the RS-485 wiring (A to A, B to B) and the station.</source>
+        <translation>网关工作正常，但其后的传感器没有应答。请检查网关的串口设置（传感器的波特率，8N1）、RS-485 接线（A 接 A，B 接 B）和站号。</translation>
+    </message>
+    <message>
+        <source>The gateway has no path to unit id %1. Check how it routes unit ids to its serial ports.</source>
+        <translation>网关没有到单元标识 %1 的路径。请检查网关如何把单元标识分配到各串口。</translation>
+    </message>
+    <message>
+        <source>station %1 answers through %2</source>
+        <translation>站号 %1 经 %2 应答</translation>
+    </message>
+    <message>
+        <source>a reply comes from unit id %1, not %2</source>
+        <translation>应答来自单元标识 %1，而不是 %2</translation>
+    </message>
+    <message>
+        <source>A reply comes from unit id %1 instead of %2. Use --address %1, or check how the server maps unit ids.</source>
+        <translation>应答来自单元标识 %1 而不是 %2。请使用 --address %1，或检查服务器如何映射单元标识。</translation>
+    </message>
+    <message>
+        <source>Bytes arrive through the server but never form a valid reply. Check the server&apos;s serial settings (the sensor&apos;s baud rate, 8N1) and swap the A and B wires.</source>
+        <translation>经服务器收到了数据，但始终不构成有效应答。请检查服务器的串口设置（传感器的波特率，8N1），并对调 A、B 线。</translation>
+    </message>
+    <message>
+        <source>The connection is made but nothing answers behind it: look at the server&apos;s serial side. Check its baud rate setting (the sensor&apos;s rate, 8N1), the RS-485 wiring (A to A, B to B) and the station.</source>
+        <translation>连接已建立，但其后没有任何应答：请检查服务器的串口一侧。检查其波特率设置（传感器的波特率，8N1）、RS-485 接线（A 接 A，B 接 B）和站号。</translation>
+    </message>
+    <message>
+        <source>--port %1: only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be.</source>
+        <translation>--port %1：只有 rtuovertcp://主机:端口（串口服务器）和 tcp://主机[:端口]（Modbus TCP）这两种网址可以作为端口。</translation>
+    </message>
+    <message>
+        <source>--port %1 names no host: give a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502.</source>
+        <translation>--port %1 没有指定主机：请给出主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502。</translation>
+    </message>
+    <message>
+        <source>--port %1: the host must be a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502.</source>
+        <translation>--port %1：主机必须是主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502。</translation>
+    </message>
+    <message>
+        <source>--port %1 needs a TCP port, such as rtuovertcp://192.168.1.20:4001.</source>
+        <translation>--port %1 需要 TCP 端口，如 rtuovertcp://192.168.1.20:4001。</translation>
+    </message>
+    <message>
+        <source>--port %1: the TCP port must be a whole number from 1 to 65535.</source>
+        <translation>--port %1：TCP 端口必须是 1 到 65535 之间的整数。</translation>
+    </message>
+    <message>
+        <source>--port %1: nothing may follow HOST:PORT (no path, user or query).</source>
+        <translation>--port %1：主机:端口之后不能再有任何内容（路径、用户或查询）。</translation>
+    </message>
+    <message>
+        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or rtuovertcp://HOST:PORT (a serial device server) or tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default) (default: the port in the window&apos;s comm.set).</source>
+        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称；或 rtuovertcp://主机:端口（串口服务器）或 tcp://主机[:端口]（Modbus TCP 网关，默认端口 502）（默认：窗口程序 comm.set 中的串口）。</translation>
+    </message>
+    <message>
+        <source>Baud rate (default: the window&apos;s comm.set, else 9600). Ignored over the network: the server&apos;s serial side has its own setting.</source>
+        <translation>波特率（默认：窗口程序的 comm.set，否则 9600）。经网络时忽略：由服务器串口一侧自己的设置决定。</translation>
+    </message>
+    <message>
+        <source>Response time-out in ms (default: from the baud rate, about 120 ms at 9600; 1000 ms over the network).</source>
+        <translation>应答超时，单位毫秒（默认按波特率计算，9600 时约 120 毫秒；经网络时 1000 毫秒）。</translation>
+    </message>
+    <message>
+        <source>Least time in ms from the end of one exchange to the next request, for slow gateways and sensors (default: the frame gap on a serial line, 0 over the network).</source>
+        <translation>从一次通信结束到下一个请求的最短间隔，单位毫秒，用于较慢的网关和传感器（默认：串口线路上为帧间隔，经网络时为 0）。</translation>
+    </message>
+    <message>
+        <source>Print every frame sent and received on standard error, with the time in ms and the bytes in hex (the MBAP header too over tcp://).</source>
+        <translation>在标准错误输出上打印收发的每一帧，带毫秒时间和十六进制字节（经 tcp:// 时包括 MBAP 报头）。</translation>
+    </message>
+    <message>
+        <source>--pause must be a whole number of ms from 0 to %1.</source>
+        <translation>--pause 必须是 0 到 %1 之间的整数毫秒。</translation>
+    </message>
+    <message>
+        <source>No answer from station %1 through %2 (%3). Check the server&apos;s serial settings (baud rate), the RS-485 wiring behind it and the address.</source>
+        <translation>站号 %1 经 %2 没有应答（%3）。请检查服务器的串口设置（波特率）、其后的 RS-485 接线和地址。</translation>
+    </message>
+    <message>
+        <source>The gateway %1 got no answer from station %2 (exception 11, %3). Check the gateway&apos;s serial settings (baud rate), the RS-485 wiring and the address.</source>
+        <translation>网关 %1 没有收到站号 %2 的应答（异常 11，%3）。请检查网关的串口设置（波特率）、RS-485 接线和地址。</translation>
+    </message>
+    <message>
+        <source>The gateway %1 has no path to unit id %2 (exception 10, %3). Check its routing of unit ids to serial ports.</source>
+        <translation>网关 %1 没有到单元标识 %2 的路径（异常 10，%3）。请检查其单元标识到串口的路由设置。</translation>
+    </message>
+    <message>
+        <source>The connection to %1 dropped (%2). Check the server and the network.</source>
+        <translation>到 %1 的连接已断开（%2）。请检查服务器和网络。</translation>
+    </message>
+    <message>
+        <source>gateway path unavailable</source>
+        <translation>网关路径不可用</translation>
+    </message>
+    <message>
+        <source>gateway target device failed to respond</source>
+        <translation>网关目标设备无应答</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: the host name is not known. Check the name, or give the server&apos;s address.</source>
+        <translation>无法连接 %1：主机名无法解析。请检查名称，或直接给出服务器的地址。</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: the connection was refused. Check the TCP port and that the server&apos;s TCP server mode is on.</source>
+        <translation>无法连接 %1：连接被拒绝。请检查 TCP 端口，并确认服务器已开启 TCP 服务器模式。</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: the network or host is unreachable (%2). Check the cable, the address and the subnet.</source>
+        <translation>无法连接 %1：网络或主机不可达（%2）。请检查网线、地址和子网。</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: no connection within a few seconds. Check the address and any firewall between.</source>
+        <translation>无法连接 %1：几秒内未能建立连接。请检查地址和中间的防火墙。</translation>
+    </message>
+    <message>
+        <source>The connection to %1 dropped; trying to connect again every second.</source>
+        <translation>到 %1 的连接已断开；每秒尝试重新连接一次。</translation>
+    </message>
+    <message>
+        <source>The connection to %1 is made again; polling goes on.</source>
+        <translation>到 %1 的连接已恢复；继续循环读取。</translation>
+    </message>
+    <message>
+        <source>network endpoint</source>
+        <translation>网络端点</translation>
+    </message>
+    <message>
+        <source>station %1</source>
+        <translation>站号 %1</translation>
+    </message>
+    <message>
+        <source>Scanning %1, %2 stations: at most %3 s. Ctrl+C stops and shows what was found.</source>
+        <translation>正在扫描 %1，%2 个站号：最多 %3 秒。Ctrl+C 停止并显示已找到的传感器。</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tlx::line {
+
+// How the RTU frames travel: on a serial line, as they are in a TCP stream (a serial device
+// server), or as Modbus TCP (a gateway: MBAP header, the station as unit id).
+enum class Transport { Serial, RtuOverTcp, ModbusTcp };
+
+constexpr quint16 ModbusTcpPort = 502;
+
+struct Endpoint {
+    Transport transport = Transport::Serial;
+    QString host;     // a name, an IPv4 address or an IPv6 address without brackets
+    quint16 port = 0; // TCP port
+    QString device;   // the serial device, for Transport::Serial
+
+    bool networked() const { return transport != Transport::Serial; }
+};
+
+enum class EndpointError {
+    None,
+    UnknownScheme, // only rtuovertcp:// and tcp://
+    MissingHost,
+    BadHost,      // not a name, an IPv4 address or a bracketed IPv6 address
+    MissingPort,  // rtuovertcp:// has no default port
+    BadPort,      // not 1 to 65535
+    TrailingText, // a path, query, user or anything after the port
+};
+
+struct EndpointParse {
+    std::optional<Endpoint> endpoint;
+    EndpointError error = EndpointError::None;
+};
+
+// Whether the text is meant as a URL (it has a scheme), rather than a device or a COMn name.
+bool isEndpointUrl(const QString& text);
+
+// rtuovertcp://HOST:PORT or tcp://HOST[:PORT] (port 502 when none is given).
+EndpointParse parseEndpointUrl(const QString& text);
+
+// The URL again, as the user would write it: "tcp://[::1]:502".
+QString endpointUrl(const Endpoint& endpoint);
+
+// "host:port", brackets around an IPv6 address.
+QString hostAndPort(const Endpoint& endpoint);
+
+} // namespace tlx::line

@@ -1,0 +1,11 @@
+#include "line/trace.h"
+
+namespace tlx::line {
+
+QString traceText(const QTime& at, Direction direction, const QByteArray& bytes) {
+    return at.toString(QStringLiteral("HH:mm:ss.zzz")) +
+           (direction == Direction::Sent ? QStringLiteral(" > ") : QStringLiteral(" < ")) +
+           QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+} // namespace tlx::line

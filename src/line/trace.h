@@ -1,0 +1,14 @@
+#pragma once
+
+#include "line/line.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTime>
+
+namespace tlx::line {
+
+// One line of a trace: "14:03:07.512 > 01 03 00 00 00 03 05 CB", ">" for sent, "<" for received.
+QString traceText(const QTime& at, Direction direction, const QByteArray& bytes);
+
+} // namespace tlx::line
