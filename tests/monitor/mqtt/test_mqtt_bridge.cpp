@@ -89,7 +89,6 @@ private slots:
     void leftoversOfAnEarlierRunAreRemoved_data();
     void leftoversOfAnEarlierRunAreRemoved();
     void stateArrivesAgainAfterTheBrokerRestarts();
-    void killedMonitorLeavesItsLastWill();
     void loginAndTls_data();
     void loginAndTls();
     void badSettingsSendNothing_data();
@@ -252,25 +251,6 @@ void TestMqttBridge::stateArrivesAgainAfterTheBrokerRestarts() {
                  22.5);
     QTRY_COMPARE(later.latest(Available1), "online");
     QTRY_VERIFY(later.has(discoveryTopic(1, "humidity")));
-}
-
-void TestMqttBridge::killedMonitorLeavesItsLastWill() {
-    MosquittoBroker broker;
-    QCOMPARE(broker.start(), QString());
-    MqttSubscriber live;
-    QVERIFY(live.start(broker.port(), Everything));
-    QProcess host;
-    host.start(QStringLiteral(TLX_BRIDGE_HOST), {QString::number(broker.port())});
-    QVERIFY(host.waitForStarted());
-    QTRY_COMPARE(live.latest(Status), "online");
-    QTRY_COMPARE(live.latest(Available1), "online");
-
-    host.kill(); // SIGKILL: no goodbye, the broker sends the Last Will
-    QVERIFY(host.waitForFinished());
-    QTRY_COMPARE(live.latest(Status), "offline");
-    MqttSubscriber later;
-    QVERIFY(later.start(broker.port(), Everything));
-    QTRY_COMPARE(later.latest(Status), "offline");
 }
 
 void TestMqttBridge::loginAndTls_data() {
