@@ -42,6 +42,10 @@ QString endpointError(line::EndpointError error, const QString& port) {
     case line::EndpointError::TrailingText:
         return Cli::tr("--port %1: nothing may follow HOST:PORT (no path, user or query).")
             .arg(port);
+    case line::EndpointError::NoDevice:
+        return Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device path, or "
+                       "a /dev/serial/by-id name.")
+            .arg(port);
     }
     return {};
 }
@@ -117,10 +121,7 @@ Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QSt
     } else {
         o.path = resolvePortArgument(o.port, settingsDir);
         if (o.path.isEmpty())
-            return {{},
-                    Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device "
-                            "path, or a /dev/serial/by-id name.")
-                        .arg(o.port)};
+            return {{}, endpointError(line::EndpointError::NoDevice, o.port)};
         // A ports/comN entry may hold a URL.
         const line::EndpointParse parsed = line::endpointForDevice(o.path);
         if (!parsed.endpoint)

@@ -118,6 +118,33 @@ EndpointParse parseEndpointUrl(const QString& text) {
     return {endpoint, EndpointError::None};
 }
 
+QString endpointErrorText(EndpointError error) {
+    switch (error) {
+    case EndpointError::None:
+        break;
+    case EndpointError::UnknownScheme:
+        return QStringLiteral("only rtuovertcp:// and tcp:// reach a line over the network "
+                              "(rtuovertcp://HOST:PORT, tcp://HOST[:PORT])");
+    case EndpointError::MissingHost:
+        return QStringLiteral("no host: give a name, an IPv4 address or an IPv6 address in "
+                              "brackets");
+    case EndpointError::BadHost:
+        return QStringLiteral("the host must be a name, an IPv4 address or an IPv6 address in "
+                              "brackets");
+    case EndpointError::MissingPort:
+        return QStringLiteral("rtuovertcp:// needs a port, such as rtuovertcp://10.0.4.20:4001");
+    case EndpointError::BadPort:
+        return QStringLiteral("the TCP port must be a whole number from 1 to 65535");
+    case EndpointError::TrailingText:
+        return QStringLiteral("nothing may follow HOST:PORT (no path, user or query)");
+    case EndpointError::NoDevice:
+        return QStringLiteral("no port has such a name: COM1 to COM16, a device path, a name "
+                              "under /dev/serial/by-id, rtuovertcp://HOST:PORT or "
+                              "tcp://HOST[:PORT]");
+    }
+    return {};
+}
+
 QString hostAndPort(const Endpoint& endpoint) {
     const bool ipv6 = endpoint.host.contains(QLatin1Char(':'));
     return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))

@@ -30,6 +30,7 @@ enum class EndpointError {
     MissingPort,  // rtuovertcp:// has no default port
     BadPort,      // not 1 to 65535
     TrailingText, // a path, query, user or anything after the port
+    NoDevice,     // no URL, and no serial device either (COM17, "..", an empty name)
 };
 
 struct EndpointParse {
@@ -45,6 +46,9 @@ EndpointParse parseEndpointUrl(const QString& text);
 
 // The URL again, as the user would write it: "tcp://[::1]:502".
 QString endpointUrl(const Endpoint& endpoint);
+
+// What is wrong, in English, for logs and configuration files; empty for None.
+QString endpointErrorText(EndpointError error);
 
 // "host:port", brackets around an IPv6 address.
 QString hostAndPort(const Endpoint& endpoint);

@@ -1,20 +1,21 @@
 #include "modbus/line_open.h"
 
 #include "line/endpoint_file.h"
-#include "serial/port_map.h"
+#include "serial/port_argument.h"
 
 namespace tlx::modbus {
 
 line::EndpointParse endpointFor(const QString& text, const QString& settingsDir) {
     if (line::isEndpointUrl(text))
         return line::parseEndpointUrl(text);
-    if (const auto number = comNumber(text))
-        return line::endpointForDevice(devicePathFor(*number, settingsDir));
-    return line::endpointForDevice(text);
+    const QString device = resolvePortArgument(text, settingsDir);
+    if (device.isEmpty())
+        return {{}, line::EndpointError::NoDevice};
+    return line::endpointForDevice(device);
 }
 
 OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
-                    const QString& settingsDir) {
+                    const QString& settingsDir, Opening opening) {
     OpenedLine opened;
     const line::EndpointParse parsed = endpointFor(endpoint, settingsDir);
     if (!parsed.endpoint) {
@@ -26,7 +27,8 @@ OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
     lineSettings.exclusive = true;
     opened.line = std::make_unique<line::Line>(*parsed.endpoint, lineSettings);
     opened.master = std::make_unique<RtuMaster>(*opened.line, settings);
-    if (!opened.line->openAndWait())
+    const bool open = opening == Opening::Wait ? opened.line->openAndWait() : opened.line->open();
+    if (!open)
         opened.failure = opened.line->failure();
     return opened;
 }

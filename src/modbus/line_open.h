@@ -12,7 +12,7 @@ namespace tlx::modbus {
 // A line and the strict engine on it, from one endpoint text.
 struct OpenedLine {
     std::unique_ptr<line::Line> line;  // null only when the text names no endpoint
-    std::unique_ptr<RtuMaster> master; // on line; reopen with line->openAndWait()
+    std::unique_ptr<RtuMaster> master; // on line
     line::EndpointError endpointError = line::EndpointError::None;
     line::LineFailure failure = line::LineFailure::None;
 
@@ -21,12 +21,17 @@ struct OpenedLine {
 
 // The endpoint an endpoint text names, as tlx3097-cli's --port takes it: rtuovertcp://HOST:PORT,
 // tcp://HOST[:PORT], COMn (through the window's device map in settingsDir, whose ports/comN may
-// hold a URL) or a device path.
+// hold a URL), a device path or a bare name under /dev/serial/by-id or /dev.
 line::EndpointParse endpointFor(const QString& text, const QString& settingsDir);
 
-// Opens the port or makes the connection (waiting for it in a local event loop) and puts the
-// engine on it. On failure the line is there, closed, with its failure and failureDetail().
+enum class Opening {
+    Wait,         // in a local event loop until the connection is made or failed
+    InBackground, // a connection goes on being made: line->opened() or openFailed() follows
+};
+
+// Opens the port or makes the connection and puts the engine on it. On failure the line is
+// there, closed, with its failure and failureDetail(); reopen it with line->open().
 OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
-                    const QString& settingsDir = {});
+                    const QString& settingsDir = {}, Opening opening = Opening::Wait);
 
 } // namespace tlx::modbus

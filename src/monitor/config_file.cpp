@@ -1,7 +1,7 @@
 #include "monitor/config_file.h"
 
+#include "modbus/line_open.h"
 #include "monitor/duration.h"
-#include "monitor/endpoint_check.h"
 #include "protocol/protocol.h"
 
 #include <QDir>
@@ -245,9 +245,12 @@ public:
         const auto endpoint = text(field, QStringLiteral("port"));
         if (!endpoint)
             return;
-        if (const QString problem = endpointProblem(*endpoint); !problem.isEmpty()) {
+        // As the poller will open it: a ports/comN entry beside the file may name a URL.
+        if (const line::EndpointParse parsed = modbus::endpointFor(*endpoint, baseDir_);
+            !parsed.endpoint) {
             fail(field.value.Mark(),
-                 QStringLiteral("port %1: %2").arg(quoted(field.value), problem));
+                 QStringLiteral("port %1: %2")
+                     .arg(quoted(field.value), line::endpointErrorText(parsed.error)));
             return;
         }
         // Two pollers on one line would talk over each other.

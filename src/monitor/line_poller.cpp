@@ -1,14 +1,16 @@
 #include "monitor/line_poller.h"
 
+#include "line/mbap.h"
 #include "modbus/reply_match.h"
 #include "monitor/backoff.h"
 #include "monitor/service_log.h"
 #include "protocol/protocol.h"
 #include "protocol/register_map.h"
 #include "protocol/request_builder.h"
-#include "serial/port_argument.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 namespace tlx::monitor {
 namespace {
@@ -16,8 +18,8 @@ namespace {
 constexpr std::chrono::seconds ReopenEvery{1};
 constexpr std::chrono::hours OffsetsEvery{1};
 
-PollResult pollResult(modbus::Status status) {
-    switch (status) {
+PollResult pollResult(const modbus::Outcome& outcome) {
+    switch (outcome.status) {
     case modbus::Status::Ok:
         return PollResult::Ok;
     case modbus::Status::NoAnswer:
@@ -28,15 +30,17 @@ PollResult pollResult(modbus::Status status) {
     case modbus::Status::BadReply:
         return PollResult::BadReply;
     case modbus::Status::Exception:
-        return PollResult::Exception;
+        // A gateway that heard nothing from the station: the sensor is as silent as on a line.
+        return outcome.exceptionCode == line::GatewayTargetFailed ? PollResult::Timeout
+                                                                  : PollResult::Exception;
     case modbus::Status::PortLost:
         return PollResult::Disconnected;
     }
     return PollResult::BadReply;
 }
 
-QString openProblem(line::LineFailure failure) {
-    switch (failure) {
+QString openProblem(const line::Line& line) {
+    switch (line.failure()) {
     case line::LineFailure::None:
         return {};
     case line::LineFailure::Missing:
@@ -45,25 +49,27 @@ QString openProblem(line::LineFailure failure) {
         return QStringLiteral("no permission (is the user in the group dialout?)");
     case line::LineFailure::Busy:
         return QStringLiteral("another program holds it");
-    default:
+    case line::LineFailure::UnknownHost:
+        return QStringLiteral("the host name is not known");
+    case line::LineFailure::Refused:
+        return QStringLiteral("the connection was refused (is the server listening on that port?)");
+    case line::LineFailure::Unreachable:
+        return QStringLiteral("the network or host is unreachable (%1)").arg(line.failureDetail());
+    case line::LineFailure::TimedOut:
+        return QStringLiteral("no connection within a few seconds");
+    case line::LineFailure::Dropped:
+    case line::LineFailure::Other:
         break;
     }
-    return QStringLiteral("it would not open");
-}
-
-line::Endpoint serialDevice(const QString& path) {
-    line::Endpoint endpoint;
-    endpoint.device = path;
-    return endpoint;
+    return line.failureDetail().isEmpty() ? QStringLiteral("it would not open")
+                                          : line.failureDetail();
 }
 
 } // namespace
 
 LinePoller::LinePoller(const LineConfig& line, const QString& configDir, StationBoard& board,
                        QObject* parent)
-    : QObject(parent), line_(line), device_(resolvePortArgument(line.endpoint, configDir)),
-      board_(board), port_(serialDevice(device_), {line.baud, true}),
-      master_(port_, {line.baud, line.timeout, line.retries, {}}) {
+    : QObject(parent), line_(line), configDir_(configDir), board_(board) {
     for (const StationConfig& station : line.stations) {
         const QString label =
             station.name.isEmpty()
@@ -74,34 +80,85 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
     roundTimer_.setInterval(line.interval);
     reopenTimer_.setInterval(ReopenEvery);
     connect(&roundTimer_, &QTimer::timeout, this, &LinePoller::tick);
-    connect(&reopenTimer_, &QTimer::timeout, this, &LinePoller::tryReopen);
-    connect(&master_, &modbus::RtuMaster::finished, this, &LinePoller::onFinished);
-    connect(&master_, &modbus::RtuMaster::portLost, this, &LinePoller::lineLost);
+    connect(&reopenTimer_, &QTimer::timeout, this, &LinePoller::tryOpen);
 }
 
 void LinePoller::start() {
-    if (!openPort()) {
-        down_ = true;
-        board_.setLineDown(line_.name, true, QDateTime::currentDateTimeUtc());
-        reopenTimer_.start();
+    reopenTimer_.start();
+    tryOpen();
+}
+
+void LinePoller::tryOpen() {
+    // An attempt the server has not answered yet is given its connect time-out.
+    if (connecting_)
         return;
+    if (!link_.line) {
+        // The ports/comN entry a COM name stands for is read again until it names an endpoint.
+        link_ = modbus::openLine(line_.endpoint, {line_.baud, line_.timeout, line_.retries, {}},
+                                 configDir_, modbus::Opening::InBackground);
+        if (!link_.line) {
+            openFailed(line::endpointErrorText(link_.endpointError));
+            return;
+        }
+        connect(link_.line.get(), &line::Line::opened, this, &LinePoller::onOpened);
+        connect(link_.line.get(), &line::Line::openFailed, this, &LinePoller::onOpenFailed);
+        connect(link_.master.get(), &modbus::RtuMaster::finished, this, &LinePoller::onFinished);
+        connect(link_.master.get(), &modbus::RtuMaster::portLost, this, &LinePoller::lineLost);
+    } else {
+        link_.line->close();
+        link_.line->open();
     }
+    if (link_.line->isOpen())
+        opened();
+    else if (link_.line->state() == line::Line::State::Connecting)
+        connecting_ = true; // onOpened() or onOpenFailed() follows
+    else
+        openFailed(openProblem(*link_.line));
+}
+
+void LinePoller::onOpened() {
+    if (!std::exchange(connecting_, false))
+        return;
+    opened();
+}
+
+void LinePoller::onOpenFailed() {
+    if (!std::exchange(connecting_, false))
+        return;
+    openFailed(openProblem(*link_.line));
+}
+
+void LinePoller::opened() {
+    reopenTimer_.stop();
+    lastOpenProblem_.clear();
+    polling_ = true;
+    if (std::exchange(down_, false)) {
+        logLine(QStringLiteral("line %1: %2 is open; polling").arg(line_.name, where()));
+        board_.setLineDown(line_.name, false, QDateTime::currentDateTimeUtc());
+    }
+    for (Station& station : stations_)
+        station.nextTry = {};
     roundTimer_.start();
     startRound();
 }
 
-bool LinePoller::openPort() {
-    const QString problem = openProblem(port_.open() ? line::LineFailure::None : port_.failure());
-    if (problem.isEmpty()) {
-        lastOpenProblem_.clear();
-        return true;
-    }
+void LinePoller::openFailed(const QString& problem) {
+    if (!std::exchange(down_, true))
+        board_.setLineDown(line_.name, true, QDateTime::currentDateTimeUtc());
     // Said once, not at every try of the reopen timer.
     if (problem != lastOpenProblem_)
-        logLine(QStringLiteral("line %1: cannot open %2 (%3): %4; trying again every second")
-                    .arg(line_.name, line_.endpoint, device_, problem));
+        logLine(QStringLiteral("line %1: cannot open %2: %3; trying again every second")
+                    .arg(line_.name, where(), problem));
     lastOpenProblem_ = problem;
-    return false;
+}
+
+QString LinePoller::where() const {
+    if (!link_.line)
+        return line_.endpoint;
+    const line::Endpoint& endpoint = link_.line->endpoint();
+    const QString reached = endpoint.networked() ? line::endpointUrl(endpoint) : endpoint.device;
+    return reached == line_.endpoint ? reached
+                                     : QStringLiteral("%1 (%2)").arg(line_.endpoint, reached);
 }
 
 void LinePoller::tick() {
@@ -112,7 +169,7 @@ void LinePoller::tick() {
 }
 
 void LinePoller::startRound() {
-    if (down_)
+    if (!polling_)
         return;
     inRound_ = true;
     next_ = 0;
@@ -137,7 +194,7 @@ void LinePoller::pollNext() {
 }
 
 void LinePoller::submit(const protocol::Request& request) {
-    if (!master_.submit(request))
+    if (!link_.master->submit(request))
         lineLost();
 }
 
@@ -167,7 +224,7 @@ void LinePoller::onFinished(const modbus::Outcome& outcome) {
 void LinePoller::takeReadings(Station& station, const modbus::Outcome& outcome) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (outcome.status != modbus::Status::Ok) {
-        const PollResult result = pollResult(outcome.status);
+        const PollResult result = pollResult(outcome);
         if (station.failures == 0)
             logLine(QStringLiteral("line %1: station %2 does not answer (%3)")
                         .arg(line_.name, station.label, pollResultName(result)));
@@ -210,33 +267,26 @@ void LinePoller::endRound() {
 }
 
 void LinePoller::lineLost() {
-    if (down_)
+    if (!polling_)
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (inRound_ && next_ < stations_.size())
         board_.recordFailure(line_.name, stations_[next_].number, PollResult::Disconnected, now);
-    down_ = true;
+    polling_ = false;
     inRound_ = false;
     tickMissed_ = false;
     roundTimer_.stop();
-    port_.close();
+    link_.line->close();
+    down_ = true;
     board_.setLineDown(line_.name, true, now);
-    logLine(QStringLiteral("line %1: %2 went away; reopening it every second")
-                .arg(line_.name, line_.endpoint));
+    if (link_.line->networked())
+        logLine(QStringLiteral("line %1: the connection to %2 dropped; connecting again every "
+                               "second")
+                    .arg(line_.name, where()));
+    else
+        logLine(QStringLiteral("line %1: %2 went away; reopening it every second")
+                    .arg(line_.name, where()));
     reopenTimer_.start();
-}
-
-void LinePoller::tryReopen() {
-    if (!openPort())
-        return;
-    reopenTimer_.stop();
-    down_ = false;
-    logLine(QStringLiteral("line %1: %2 is open; polling").arg(line_.name, line_.endpoint));
-    board_.setLineDown(line_.name, false, QDateTime::currentDateTimeUtc());
-    for (Station& station : stations_)
-        station.nextTry = {};
-    roundTimer_.start();
-    startRound();
 }
 
 } // namespace tlx::monitor

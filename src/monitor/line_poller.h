@@ -1,7 +1,6 @@
 #pragma once
 
-#include "line/line.h"
-#include "modbus/rtu_master.h"
+#include "modbus/line_open.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
 
@@ -15,12 +14,14 @@ namespace tlx::monitor {
 
 // Polls the stations of one line, one request at a time, read-only: at each tick of its interval
 // a round reads the readings of every station that is due, and the offsets of those whose offsets
-// are older than an hour. A station failing polls in a row is tried less often (backoff.h). A line
-// whose adapter vanished is reopened once a second. Results go to the board.
+// are older than an hour. A station failing polls in a row is tried less often (backoff.h). The
+// line is a serial port, a serial device server (rtuovertcp://) or a Modbus TCP gateway (tcp://);
+// one that would not open, or whose adapter or connection went away, is opened again once a
+// second, a connection in the background. Results go to the board.
 class LinePoller : public QObject {
     Q_OBJECT
 public:
-    // configDir holds ports/comN, which map COM names to devices as for the window.
+    // configDir holds ports/comN, which map COM names to devices or URLs as for the window.
     LinePoller(const LineConfig& line, const QString& configDir, StationBoard& board,
                QObject* parent = nullptr);
 
@@ -40,7 +41,13 @@ private:
     };
     enum class Step { Readings, Offsets };
 
-    bool openPort();
+    void tryOpen();
+    void onOpened();
+    void onOpenFailed();
+    void opened();
+    void openFailed(const QString& problem);
+    // "COM3 (tcp://10.0.4.20:502)", or the port as configured when that is what it reaches.
+    QString where() const;
     void tick();
     void startRound();
     void pollNext();
@@ -50,13 +57,12 @@ private:
     void takeOffsets(Station& station, const modbus::Outcome& outcome);
     void endRound();
     void lineLost();
-    void tryReopen();
 
     LineConfig line_;
-    QString device_;
+    QString configDir_;
     StationBoard& board_;
-    line::Line port_;
-    modbus::RtuMaster master_;
+    // The line and its engine, from the first time the port names an endpoint.
+    modbus::OpenedLine link_;
     QTimer roundTimer_;
     QTimer reopenTimer_;
     std::vector<Station> stations_;
@@ -64,7 +70,9 @@ private:
     Step step_ = Step::Readings;
     bool inRound_ = false;
     bool tickMissed_ = false;
-    bool down_ = false;
+    bool polling_ = false;    // the line is open and rounds run
+    bool connecting_ = false; // a connection is being made in the background
+    bool down_ = false;       // the board shows the line down
     QString lastOpenProblem_;
 };
 
