@@ -58,8 +58,7 @@ public:
 private:
     Conclusion onSerialLine() {
         const QString path = line_.path;
-        const QString named =
-            line_.port == path ? path : QStringLiteral("%1 (%2)").arg(line_.port, path);
+        const QString named = portText(line_.port, path);
         if (!pass(QStringLiteral("port-exists"), platform::deviceExists(path),
                   Cli::tr("the port %1 exists").arg(named)))
             return {QStringLiteral("port-missing"),
