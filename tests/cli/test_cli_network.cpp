@@ -125,6 +125,30 @@ private slots:
         QVERIFY2(lines.value(1).contains(received), qPrintable(run.err));
     }
 
+    // --pause: the least time from the end of one exchange to the next request, on both
+    // transports; here from the write's acknowledgement to the read back.
+    void pauseHoldsTheNextRequestBack_data() {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::newRow("tcp") << true;
+        QTest::newRow("rtuovertcp") << false;
+    }
+    void pauseHoldsTheNextRequestBack() {
+        QFETCH(bool, modbusTcp);
+        NetSim sim;
+        QVERIFY(sim.start(Readings));
+        const CliRun run = runCli({"params", "set", "temperature-offset", "-1.5", "--port",
+                                   sim.url(modbusTcp), "--pause", "300", "--trace"});
+        QCOMPARE(run.exitCode, 0);
+        // "tlx3097-cli: 22:55:16.834 > ..." for the write, its acknowledgement, the read back.
+        QList<QTime> times;
+        for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts))
+            times.append(QTime::fromString(line.section(' ', 1, 1), "hh:mm:ss.zzz"));
+        QVERIFY2(times.size() >= 3 && run.err.section('\n', 2, 2).contains(" > "),
+                 qPrintable(run.err));
+        const int held = (times[1].msecsTo(times[2]) + 86'400'000) % 86'400'000;
+        QVERIFY2(held >= 300, qPrintable(run.err));
+    }
+
     void connectionErrors_data() {
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("exitCode");
