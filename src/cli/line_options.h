@@ -36,7 +36,9 @@ void addLineOptions(QCommandLineParser& parser);
 Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QString& settingsDir,
                                      bool manyStations);
 
-// A whole number from the text, when it lies in low to high.
+// A whole number from the text, when it lies in low to high: plain digits only. The window's
+// entries (protocol/entry.h, write_rules.h) floor any number, "3.7" or "1e1", as the window
+// always has; a script's typo here is refused rather than floored.
 std::optional<int> wholeNumber(const QString& text, int low, int high);
 
 } // namespace tlx::cli
