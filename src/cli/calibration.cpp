@@ -204,13 +204,11 @@ int writeOffsets(LineSession& session, int station, const QList<Target>& targets
         }
         const double value = sensor::parameterValue(t.row, written.held);
         if (written.result == Result::HoldsOther) {
-            printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; "
-                                 "if it stays, the sensor does not keep its calibration.")
-                             .arg(station)
-                             .arg(t.name, hundredths(t.newOffset), hundredths(value)));
+            const int code = LineSession::reportHoldsOther(station, t.name, hundredths(t.newOffset),
+                                                           hundredths(value));
             if (i + 1 < targets.size())
                 tellApplied(i + 1);
-            return VerificationFailed;
+            return code;
         }
         (t.row == 0 ? held.temperature : held.humidity) = value;
     }

@@ -174,6 +174,15 @@ int LineSession::reportWriteFailure(const modbus::Outcome& outcome, int station,
     }
 }
 
+int LineSession::reportHoldsOther(int station, const QString& parameter, const QString& wanted,
+                                  const QString& held) {
+    printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; if it "
+                         "stays, the sensor does not keep its calibration.")
+                     .arg(station)
+                     .arg(parameter, wanted, held));
+    return VerificationFailed;
+}
+
 QString attemptsText(int attempts) {
     return attempts == 1 ? Cli::tr("1 attempt") : Cli::tr("%1 attempts").arg(attempts);
 }

@@ -31,6 +31,10 @@ public:
     // (check: the command that reads the value back).
     int reportWriteFailure(const modbus::Outcome& outcome, int station, const QString& write,
                            const QString& check) const;
+    // A write the sensor acknowledged that reads back as another value (held): says so and
+    // returns its exit code.
+    static int reportHoldsOther(int station, const QString& parameter, const QString& wanted,
+                                const QString& held);
 
     const LineOptions& options() const { return options_; }
     line::Line& line() { return line_; }

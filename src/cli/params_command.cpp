@@ -101,11 +101,7 @@ int writeOne(LineSession& session, int station, int row, const ParameterWriteChe
         return code;
     }
     case Result::HoldsOther:
-        printMessage(Cli::tr("Station %1 acknowledged %2 = %3 but holds %4. Write it again; if "
-                             "it stays, the sensor does not keep its calibration.")
-                         .arg(station)
-                         .arg(name, wanted, got));
-        return VerificationFailed;
+        return LineSession::reportHoldsOther(station, name, wanted, got);
     case Result::Verified:
         break;
     }
