@@ -10,10 +10,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
 #include <optional>
-#include <sys/prctl.h>
 
 namespace tlx::test {
 
@@ -46,7 +44,7 @@ class MonitorProcess {
 public:
     bool start(const QStringList& arguments) {
         process_ = std::make_unique<ScopedProcess>();
-        process_->process().setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process_->endWithTest();
         process_->process().setReadChannel(QProcess::StandardError);
         return process_->start(QStringLiteral(TLX_MONITOR_PATH), arguments);
     }

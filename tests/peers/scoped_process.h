@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // A child process that is stopped however the test ends: SIGTERM first, then SIGKILL.
 class ScopedProcess {
 public:
@@ -16,6 +19,18 @@ public:
     bool start(const QString& program, const QStringList& arguments, int timeoutMs = 5000) {
         process_.start(program, arguments);
         return process_.waitForStarted(timeoutMs);
+    }
+
+    // Before start: should the test itself die (a crash, a time-out kill), the child gets
+    // SIGTERM.
+    void endWithTest() {
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    }
+
+    // SIGKILL: the child tidies nothing up, as when power or the adapter is lost.
+    void kill(int timeoutMs = 3000) {
+        process_.kill();
+        process_.waitForFinished(timeoutMs);
     }
 
     // The first line the process prints, or an empty text when none comes in time.

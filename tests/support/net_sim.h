@@ -1,14 +1,8 @@
 #pragma once
 
-#include "peers/scoped_process.h"
+#include "support/sim_process.h"
 
-#include <QString>
-#include <QStringList>
 #include <QTcpServer>
-
-#include <csignal>
-#include <memory>
-#include <sys/prctl.h>
 
 namespace tlx::test {
 
@@ -19,33 +13,19 @@ inline quint16 freeLoopbackPort() {
     return server.serverPort();
 }
 
-// tlx3097-sim listening on the loopback as a Modbus TCP gateway and as a serial device server;
-// stopped however the test ends.
-class NetSim {
+// tlx3097-sim listening on the loopback as a Modbus TCP gateway and as a serial device server.
+class NetSim : public SimProcess {
 public:
     // tcpPort and rtuPort 0: any free ports.
     bool start(const QStringList& options, quint16 tcpPort = 0, quint16 rtuPort = 0) {
-        process_ = std::make_unique<ScopedProcess>();
-        process_->process().setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        if (!process_->start(QStringLiteral(TLX_SIM_PATH),
-                             options + QStringList{QStringLiteral("--listen-tcp"),
-                                                   QString::number(tcpPort),
-                                                   QStringLiteral("--listen-rtuovertcp"),
-                                                   QString::number(rtuPort)}))
+        if (!launch(options + QStringList{QStringLiteral("--listen-tcp"), QString::number(tcpPort),
+                                          QStringLiteral("--listen-rtuovertcp"),
+                                          QString::number(rtuPort)}))
             return false;
-        tcp_ = process_->readLine();
-        rtu_ = process_->readLine();
+        tcp_ = readLine();
+        rtu_ = readLine();
         return tcp_.startsWith(QStringLiteral("tcp://")) &&
                rtu_.startsWith(QStringLiteral("rtuovertcp://"));
-    }
-
-    // As when the server loses power: SIGKILL, every connection drops.
-    void vanish() {
-        if (!process_)
-            return;
-        process_->process().kill();
-        process_->process().waitForFinished(3000);
-        process_.reset();
     }
 
     QString tcpUrl() const { return tcp_; }
@@ -55,7 +35,6 @@ public:
     quint16 rtuPort() const { return static_cast<quint16>(rtu_.section(':', -1).toUInt()); }
 
 private:
-    std::unique_ptr<ScopedProcess> process_;
     QString tcp_;
     QString rtu_;
 };
