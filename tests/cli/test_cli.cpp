@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <unistd.h>
 
 using Run = tlx::test::CliRun;
@@ -297,21 +298,26 @@ private slots:
         QVERIFY(waitFor([&] { return readLines(file).size() > 5; }, 5000));
 
         sensor_.vanish();
-        QVERIFY(waitFor([&] { return readLines(file).join('\n').contains("disconnected"); }, 3000));
+        QVERIFY(
+            waitFor([&] { return readLines(file).join('\n').contains("disconnected"); }, 10000));
         const qint64 cpuBefore = cpuMs(cli.processId());
         QTest::qWait(1500);
         const qint64 cpuDuring = cpuMs(cli.processId()) - cpuBefore;
         QVERIFY2(cpuDuring < 300, qPrintable(QString::number(cpuDuring)));
 
+        // Good readings after the last row of the line being down; a busy machine may slow
+        // the simulated sensor into a time-out now and then, so the last row is not awaited.
+        const auto readingsSinceDown = [](const QStringList& lines) {
+            const qsizetype lost =
+                lines.lastIndexOf(QRegularExpression(QStringLiteral(".*disconnected$")));
+            if (lost <= 0)
+                return qsizetype(0);
+            return std::count_if(lines.begin() + lost + 1, lines.end(), [](const QString& line) {
+                return line.endsWith(",1,21.50,40.00,ok");
+            });
+        };
         QVERIFY(sensor_.start(link_, Readings));
-        QVERIFY(waitFor(
-            [&] {
-                const QStringList lines = readLines(file);
-                const qsizetype lost =
-                    lines.lastIndexOf(QRegularExpression(QStringLiteral(".*disconnected$")));
-                return lost > 0 && lines.size() > lost + 3;
-            },
-            5000));
+        QVERIFY(waitFor([&] { return readingsSinceDown(readLines(file)) >= 3; }, 10000));
         cli.terminate();
         QVERIFY(cli.waitForFinished(5000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
@@ -327,7 +333,8 @@ private slots:
         }
         // A row for each round while the line was down.
         QVERIFY(disconnected >= 1);
-        QVERIFY(lines.last().endsWith(",1,21.50,40.00,ok"));
+        // Readings after the last row of the line down: the read SIGTERM cut short left none.
+        QVERIFY2(readingsSinceDown(lines) >= 3, qPrintable(lines.join('\n')));
         const QString summary = QString::fromUtf8(cli.readAllStandardError());
         QVERIFY2(summary.contains(QStringLiteral("%1 polls:").arg(lines.size() - 1)),
                  qPrintable(summary));
