@@ -1,12 +1,11 @@
 #include "monitor/service_log.h"
 
-#include <cstdio>
+#include <QDebug>
 
 namespace tlx::monitor {
 
 void logLine(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    qInfo().noquote() << text;
 }
 
 } // namespace tlx::monitor

@@ -2,6 +2,7 @@
 
 #include "monitor/mqtt/credentials_file.h"
 #include "monitor/mqtt/mqtt_payloads.h"
+#include "monitor/service_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,8 +134,7 @@ void MqttBridge::removeLeftover(const QString& topic, const QByteArray& payload,
             !stale.contains(u'+') && !stale.contains(u'#'))
             clear(stale);
     }
-    qCInfo(lcMqtt).noquote()
-        << QStringLiteral("MQTT: removed %1, which no configured station has").arg(topic);
+    logLine(QStringLiteral("MQTT: removed %1, which no configured station has").arg(topic));
 }
 
 void MqttBridge::clear(const QString& topic) {

@@ -1,5 +1,7 @@
 #include "monitor/mqtt/mqtt_client.h"
 
+#include "monitor/service_log.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -8,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-Q_LOGGING_CATEGORY(lcMqtt, "tlx3097.mqtt")
 
 namespace tlx::monitor::mqtt {
 
@@ -126,9 +126,9 @@ void MqttClient::scheduleRetry(const QString& reason) {
     const QString detail =
         libraryError_.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(libraryError_);
     libraryError_.clear();
-    qCWarning(lcMqtt).noquote() << QStringLiteral("MQTT broker %1: %2%3; next attempt in %4 s")
-                                       .arg(brokerName(), reason, detail)
-                                       .arg(nextRetry_.count() / 1000.0);
+    logLine(QStringLiteral("MQTT broker %1: %2%3; next attempt in %4 s")
+                .arg(brokerName(), reason, detail)
+                .arg(nextRetry_.count() / 1000.0));
     retry_.start(nextRetry_);
     nextRetry_ = std::min(nextRetry_ * 2, LastRetry);
 }
@@ -201,8 +201,7 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qo
                                      int(payload.size()), payload.constData(), qos, retain);
     watchSocket();
     if (rc != MOSQ_ERR_SUCCESS)
-        qCWarning(lcMqtt).noquote()
-            << QStringLiteral("MQTT: publishing on %1 failed: %2").arg(topic, errorText(rc));
+        logLine(QStringLiteral("MQTT: publishing on %1 failed: %2").arg(topic, errorText(rc)));
     return rc == MOSQ_ERR_SUCCESS;
 }
 
@@ -225,8 +224,7 @@ void MqttClient::onConnect(mosquitto*, void* self, int rc) {
     }
     client->connected_ = true;
     client->nextRetry_ = FirstRetry;
-    qCInfo(lcMqtt).noquote()
-        << QStringLiteral("MQTT broker %1: connected").arg(client->brokerName());
+    logLine(QStringLiteral("MQTT broker %1: connected").arg(client->brokerName()));
     QMetaObject::invokeMethod(client, &MqttClient::connected, Qt::QueuedConnection);
 }
 

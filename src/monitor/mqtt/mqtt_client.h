@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -11,8 +10,6 @@
 struct mosquitto;
 struct mosquitto_message;
 class QSocketNotifier;
-
-Q_DECLARE_LOGGING_CATEGORY(lcMqtt)
 
 namespace tlx::monitor::mqtt {
 
