@@ -11,4 +11,10 @@ namespace tlx::line {
 // refuses it; anything else is the serial device itself.
 EndpointParse endpointForDevice(const QString& path);
 
+// One text for every way of writing an endpoint, to tell whether two reach the same port: a
+// serial device by where its links lead (an absent one as far as they go), a network one by
+// its host (letter case and IPv6 spelling aside) and TCP port, whatever the framing: one
+// server port is one line behind it. Names are not looked up.
+QString endpointIdentity(const Endpoint& endpoint);
+
 } // namespace tlx::line

@@ -1,5 +1,6 @@
 #include "monitor/config_file.h"
 
+#include "line/endpoint_file.h"
 #include "modbus/line_open.h"
 #include "monitor/duration.h"
 #include "protocol/protocol.h"
@@ -246,20 +247,21 @@ public:
         if (!endpoint)
             return;
         // As the poller will open it: a ports/comN entry beside the file may name a URL.
-        if (const line::EndpointParse parsed = modbus::endpointFor(*endpoint, baseDir_);
-            !parsed.endpoint) {
+        const line::EndpointParse parsed = modbus::endpointFor(*endpoint, baseDir_);
+        if (!parsed.endpoint) {
             fail(field.value.Mark(),
                  QStringLiteral("port %1: %2")
                      .arg(quoted(field.value), line::endpointErrorText(parsed.error)));
             return;
         }
-        // Two pollers on one line would talk over each other.
-        if (endpoints.contains(*endpoint)) {
+        // Two pollers on one line would talk over each other, however each names it.
+        const QString identity = line::endpointIdentity(*parsed.endpoint);
+        if (endpoints.contains(identity)) {
             fail(field.value.Mark(),
                  QStringLiteral("port %1 is polled by another line already").arg(*endpoint));
             return;
         }
-        endpoints.insert(*endpoint);
+        endpoints.insert(identity);
         target = *endpoint;
     }
 

@@ -1,6 +1,8 @@
 #include "monitor/config_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tlx::monitor;
@@ -17,6 +19,8 @@ private slots:
     void refusesFaultyFiles_data();
     void refusesFaultyFiles();
     void reportsEveryFault();
+    void oneLinePerPort_data();
+    void oneLinePerPort();
 };
 
 void TestConfigFile::readsEveryField() {
@@ -236,6 +240,74 @@ void TestConfigFile::reportsEveryFault() {
     QCOMPARE(configErrorText("monitor.yaml", load.errors[3]),
              "monitor.yaml:6:1: unknown key \"colour\" in the configuration; known keys: lines, "
              "http, mqtt");
+}
+
+// Two lines are refused on one port however each names it, and only then.
+void TestConfigFile::oneLinePerPort_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("samePort");
+    QTest::newRow("same text") << "COM2"
+                               << "COM2" << true;
+    QTest::newRow("Modbus TCP with and without 502") << "tcp://gw"
+                                                     << "tcp://gw:502" << true;
+    QTest::newRow("host name in other letters") << "tcp://GW.local:502"
+                                                << "tcp://gw.local" << true;
+    QTest::newRow("IPv6 written two ways") << "tcp://[::1]"
+                                           << "tcp://[0:0::1]:502" << true;
+    QTest::newRow("one server port, two framings") << "rtuovertcp://10.0.0.5:4001"
+                                                   << "tcp://10.0.0.5:4001" << true;
+    QTest::newRow("COM3 whose file names the gateway") << "COM3"
+                                                       << "tcp://gw" << true;
+    QTest::newRow("other TCP port") << "tcp://gw:502"
+                                    << "tcp://gw:503" << false;
+    QTest::newRow("other host") << "tcp://gw:502"
+                                << "tcp://gw2:502" << false;
+    QTest::newRow("COM1 and its device") << "COM1"
+                                         << "/dev/ttyUSB0" << true;
+    QTest::newRow("bare name and path") << "ttyUSB0"
+                                        << "/dev/./ttyUSB0" << true;
+    QTest::newRow("COM4 linked to a present device") << "COM4"
+                                                     << "/dev/null" << true;
+    QTest::newRow("COM5 linked to an absent device") << "COM5"
+                                                     << "/dev/ttyUSB9" << true;
+    QTest::newRow("two devices") << "/dev/ttyUSB0"
+                                 << "/dev/ttyUSB1" << false;
+    QTest::newRow("device and gateway") << "COM1"
+                                        << "tcp://gw" << false;
+}
+
+void TestConfigFile::oneLinePerPort() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, samePort);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("ports"));
+    QFile com3(dir.filePath("ports/com3"));
+    QVERIFY(com3.open(QIODevice::WriteOnly));
+    com3.write("tcp://gw:502\n");
+    com3.close();
+    QVERIFY(QFile::link("/dev/null", dir.filePath("ports/com4")));
+    QVERIFY(QFile::link("/dev/ttyUSB9", dir.filePath("ports/com5")));
+
+    const QString yaml = QStringLiteral("lines:\n"
+                                        "  - name: a\n"
+                                        "    port: \"%1\"\n"
+                                        "    stations: [{station: 1}]\n"
+                                        "  - name: b\n"
+                                        "    port: \"%2\"\n"
+                                        "    stations: [{station: 2}]\n")
+                             .arg(first, second);
+    const ConfigLoad load = parseConfig(yaml.toUtf8(), dir.path());
+    if (!samePort) {
+        QVERIFY2(load.config, qPrintable(load.errors.value(0).message));
+        return;
+    }
+    QVERIFY(!load.config);
+    QCOMPARE(load.errors.size(), 1);
+    QCOMPARE(load.errors[0].message,
+             QStringLiteral("port %1 is polled by another line already").arg(second));
+    QCOMPARE(QStringLiteral("%1:%2").arg(load.errors[0].line).arg(load.errors[0].column), "6:11");
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)
