@@ -16,6 +16,16 @@ namespace tlx::monitor {
 namespace {
 
 constexpr std::chrono::seconds ReopenEvery{1};
+
+// How often a line is tried again, as the log says it. A connection attempt runs to its
+// time-out before the next one starts.
+QString retryPace(bool networked) {
+    if (!networked)
+        return QStringLiteral("every second");
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::seconds>(line::LineSettings().connectTimeout);
+    return QStringLiteral("every second, each attempt up to %1 s").arg(limit.count());
+}
 constexpr std::chrono::hours OffsetsEvery{1};
 
 PollResult pollResult(const modbus::Outcome& outcome) {
@@ -147,8 +157,9 @@ void LinePoller::openFailed(const QString& problem) {
         board_.setLineDown(line_.name, true, QDateTime::currentDateTimeUtc());
     // Said once, not at every try of the reopen timer.
     if (problem != lastOpenProblem_)
-        logLine(QStringLiteral("line %1: cannot open %2: %3; trying again every second")
-                    .arg(line_.name, where(), problem));
+        logLine(QStringLiteral("line %1: cannot open %2: %3; trying again %4")
+                    .arg(line_.name, where(), problem,
+                         retryPace(link_.line && link_.line->networked())));
     lastOpenProblem_ = problem;
 }
 
@@ -280,9 +291,8 @@ void LinePoller::lineLost() {
     down_ = true;
     board_.setLineDown(line_.name, true, now);
     if (link_.line->networked())
-        logLine(QStringLiteral("line %1: the connection to %2 dropped; connecting again every "
-                               "second")
-                    .arg(line_.name, where()));
+        logLine(QStringLiteral("line %1: the connection to %2 dropped; connecting again %3")
+                    .arg(line_.name, where(), retryPace(true)));
     else
         logLine(QStringLiteral("line %1: %2 went away; reopening it every second")
                     .arg(line_.name, where()));

@@ -83,17 +83,20 @@ private slots:
         QVERIFY(!scrape().contains("tlx3097_temperature_celsius" + office));
         QVERIFY(!scrape().contains("tlx3097_temperature_celsius" + lab));
 
-        QVERIFY(monitor
-                    .waitForLog(QRegularExpression("line gateway: cannot open " +
-                                                   QRegularExpression::escape(sim.tcpUrl()) +
-                                                   ": the connection was refused"))
-                    .hasMatch());
+        QVERIFY2(monitor
+                     .waitForLog(QRegularExpression("line gateway: cannot open " +
+                                                    QRegularExpression::escape(sim.tcpUrl()) +
+                                                    ": the connection was refused.*; trying "
+                                                    "again every second, each attempt up to 3 s"))
+                     .hasMatch(),
+                 qPrintable(monitor.log()));
         QVERIFY(sim.start(sensors, tcpPort, rtuPort));
         QTRY_VERIFY_WITH_TIMEOUT(reads(office) && reads(lab), 15000);
         QCOMPARE(monitor.stop(), 0);
         const QString log = monitor.log();
         for (const QString& said :
-             {"line gateway: the connection to " + sim.tcpUrl() + " dropped",
+             {"line gateway: the connection to " + sim.tcpUrl() +
+                  " dropped; connecting again every second, each attempt up to 3 s",
               "line server: the connection to COM3 (" + sim.rtuUrl() + ") dropped",
               "line server: COM3 (" + sim.rtuUrl() + ") is open; polling"})
             QVERIFY2(log.contains(said), qPrintable(log));
