@@ -47,10 +47,8 @@ int main(int argc, char** argv) {
     const char* name = networked ? "master_tcp" : "master";
     const protocol::Request request =
         protocol::registerRead(1, protocol::Temperature, protocol::ReadingCount);
-    const auto gap = networked
-                         ? std::chrono::milliseconds(0)
-                         : std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
-                               std::chrono::milliseconds(1);
+    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
+                     std::chrono::milliseconds(1);
 
     std::vector<double> micros;
     int done = 0;
@@ -70,10 +68,15 @@ int main(int argc, char** argv) {
                              micros.push_back(elapsed);
                          if (outcome.status == modbus::Status::Ok)
                              temperature = modbus::registerWords(outcome.reply).value(0);
-                         if (++done < count + WarmUpReads)
-                             QTimer::singleShot(gap, &app, next);
-                         else
+                         if (++done >= count + WarmUpReads)
                              app.quit();
+                         else if (networked && outcome.status == modbus::Status::Ok)
+                             // No pause to wait for: the next request goes out at once, as
+                             // libmodbus's loop sends it, without a pass of the event loop.
+                             // A failure still goes through the loop, never recursing.
+                             next();
+                         else
+                             QTimer::singleShot(gap, &app, next);
                      });
     const double cpuStart = bench::cpuSeconds();
     next();

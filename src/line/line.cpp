@@ -300,7 +300,15 @@ bool Line::sendFrame(const QByteArray& rtuFrame) {
 
 bool Line::writeRaw(const QByteArray& bytes) {
     if (socket_) {
-        if (socket_->write(bytes) != bytes.size())
+        qsizetype done = 0;
+        // Straight to the connection when nothing waits in the socket's own buffer: its write
+        // path arms and disarms a write notifier, waking the event loop twice per request. A
+        // failed send leaves the bytes to that path, which reports the drop as it always does.
+        if (socket_->bytesToWrite() == 0)
+            done = platform::sendAtOnce(socket_->socketDescriptor(), bytes).value_or(0);
+        if (done == bytes.size())
+            return true;
+        if (socket_->write(bytes.mid(done)) != bytes.size() - done)
             return false;
         // Onto the network now rather than at the event loop's next pass.
         socket_->flush();

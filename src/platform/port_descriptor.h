@@ -5,13 +5,17 @@
 
 #include <optional>
 
-// The strict engine's fast path on an open port's own descriptor (QSerialPort::handle()).
-// Where a system has none, each function answers so that the engine takes Qt's ordinary path.
+// The strict engine's fast path on an open port's own descriptor (QSerialPort::handle(), or
+// QTcpSocket::socketDescriptor() for sendAtOnce). Where a system has none, each function answers
+// so that the engine takes Qt's ordinary path.
 namespace tlx::platform {
 
 // Writes what the driver takes at once: the number of bytes written (0 when it would block or
 // where there is no fast path), nothing when the descriptor failed.
 std::optional<qsizetype> writeAtOnce(qintptr handle, QByteArrayView bytes);
+
+// The same on a connected stream socket, never raising SIGPIPE when the peer has gone.
+std::optional<qsizetype> sendAtOnce(qintptr socket, QByteArrayView bytes);
 
 // Bytes the driver holds unread, when the system tells.
 std::optional<int> bytesWaiting(qintptr handle);

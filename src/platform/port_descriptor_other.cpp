@@ -6,6 +6,10 @@ std::optional<qsizetype> writeAtOnce(qintptr, QByteArrayView) {
     return 0;
 }
 
+std::optional<qsizetype> sendAtOnce(qintptr, QByteArrayView) {
+    return 0;
+}
+
 std::optional<int> bytesWaiting(qintptr) {
     return std::nullopt;
 }

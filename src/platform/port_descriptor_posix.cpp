@@ -3,18 +3,31 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tlx::platform {
+namespace {
 
-std::optional<qsizetype> writeAtOnce(qintptr handle, QByteArrayView bytes) {
-    const ssize_t n =
-        ::write(static_cast<int>(handle), bytes.data(), static_cast<size_t>(bytes.size()));
+// A write's result: what went out, 0 when the descriptor would block, nothing when it failed.
+std::optional<qsizetype> taken(ssize_t n) {
     if (n >= 0)
         return n;
     if (errno == EAGAIN || errno == EINTR)
         return 0;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qsizetype> writeAtOnce(qintptr handle, QByteArrayView bytes) {
+    return taken(
+        ::write(static_cast<int>(handle), bytes.data(), static_cast<size_t>(bytes.size())));
+}
+
+std::optional<qsizetype> sendAtOnce(qintptr socket, QByteArrayView bytes) {
+    return taken(::send(static_cast<int>(socket), bytes.data(), static_cast<size_t>(bytes.size()),
+                        MSG_NOSIGNAL | MSG_DONTWAIT));
 }
 
 std::optional<int> bytesWaiting(qintptr handle) {
