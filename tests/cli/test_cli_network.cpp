@@ -209,7 +209,9 @@ private slots:
         ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
         const CliRun run = finishedCli(cli, 10000);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err.count("dropped; trying to connect again every second"), 1);
+        QCOMPARE(
+            run.err.count("dropped; trying to connect again every second, each attempt up to 3 s."),
+            1);
         QCOMPARE(run.err.count("is made again; polling goes on"), 1);
         QCOMPARE(rows("timeout") + rows("crc") + rows("badreply"), 0);
 

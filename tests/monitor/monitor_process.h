@@ -1,13 +1,13 @@
 #pragma once
 
 #include "peers/scoped_process.h"
+#include "support/loopback_port.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <memory>
@@ -29,13 +29,6 @@ inline std::optional<QByteArray> httpGet(const QUrl& url, int timeoutMs = 5000) 
     reply->abort();
     reply->deleteLater();
     return body;
-}
-
-// A loopback TCP port nothing listens on just now.
-inline quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // tlx3097-monitor run as the service runs it, stopped however the test ends. Its standard

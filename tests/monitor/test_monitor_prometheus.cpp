@@ -101,7 +101,7 @@ void TestMonitorPrometheus::prometheusSeesTheSensors() {
     QVERIFY2(promtool.process().exitCode() == 0, promtool.process().readAllStandardOutput() +
                                                      promtool.process().readAllStandardError());
 
-    prometheusPort_ = tlx::test::freePort();
+    prometheusPort_ = freeLoopbackPort();
     QVERIFY(writeFile(dir.filePath("prometheus.yml"),
                       QStringLiteral("global:\n"
                                      "  scrape_interval: 1s\n"

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -191,7 +192,7 @@ void TestMonitorService::publishesToTheBrokerOfItsFile() {
     const QString subscriber = QStandardPaths::findExecutable("mosquitto_sub");
     if (broker.isEmpty() || subscriber.isEmpty())
         QSKIP("mosquitto is not installed (Debian packages mosquitto, mosquitto-clients)");
-    const quint16 port = tlx::test::freePort();
+    const quint16 port = freeLoopbackPort();
     QFile brokerConfig(dir_->filePath("mosquitto.conf"));
     QVERIFY(brokerConfig.open(QIODevice::WriteOnly));
     brokerConfig.write(

@@ -1,17 +1,9 @@
 #pragma once
 
+#include "support/loopback_port.h"
 #include "support/sim_process.h"
 
-#include <QTcpServer>
-
 namespace tlx::test {
-
-// A TCP port on the loopback that nothing listens on (free a moment ago).
-inline quint16 freeLoopbackPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // tlx3097-sim listening on the loopback as a Modbus TCP gateway and as a serial device server.
 class NetSim : public SimProcess {

@@ -892,8 +892,8 @@
         <translation>无法连接 %1：几秒内未能建立连接。请检查地址和中间的防火墙。</translation>
     </message>
     <message>
-        <source>The connection to %1 dropped; trying to connect again every second.</source>
-        <translation>到 %1 的连接已断开；每秒尝试重新连接一次。</translation>
+        <source>The connection to %1 dropped; trying to connect again every second, each attempt up to %2 s.</source>
+        <translation>到 %1 的连接已断开；每秒尝试重新连接一次，每次最多等待 %2 秒。</translation>
     </message>
     <message>
         <source>The connection to %1 is made again; polling goes on.</source>
