@@ -28,12 +28,9 @@ constexpr int PollMs = 500;
 enum class Answer { Next, Quit };
 
 // A value the sensor gave, or null when it was not reached: never a 0 it did not give.
-template <typename Values> QJsonValue temperatureOf(const std::optional<Values>& values) {
-    return values ? QJsonValue(values->temperature) : QJsonValue();
-}
-
-template <typename Values> QJsonValue humidityOf(const std::optional<Values>& values) {
-    return values ? QJsonValue(values->humidity) : QJsonValue();
+template <typename Values>
+QJsonValue valueOf(const std::optional<Values>& values, double Values::*member) {
+    return values ? QJsonValue((*values).*member) : QJsonValue();
 }
 
 QString usedUp() {
@@ -239,12 +236,17 @@ private:
             printJson(QJsonObject{
                 {QStringLiteral("old"), r.oldAddress},
                 {QStringLiteral("new"), r.newAddress},
-                {QStringLiteral("temperature"), temperatureOf(r.readings)},
-                {QStringLiteral("humidity"), humidityOf(r.readings)},
-                {QStringLiteral("temperatureOffsetBefore"), temperatureOf(r.offsetsBefore)},
-                {QStringLiteral("humidityOffsetBefore"), humidityOf(r.offsetsBefore)},
-                {QStringLiteral("temperatureOffsetAfter"), temperatureOf(r.offsetsAfter)},
-                {QStringLiteral("humidityOffsetAfter"), humidityOf(r.offsetsAfter)},
+                {QStringLiteral("temperature"),
+                 valueOf(r.readings, &sensor::Readings::temperature)},
+                {QStringLiteral("humidity"), valueOf(r.readings, &sensor::Readings::humidity)},
+                {QStringLiteral("temperatureOffsetBefore"),
+                 valueOf(r.offsetsBefore, &sensor::Offsets::temperature)},
+                {QStringLiteral("humidityOffsetBefore"),
+                 valueOf(r.offsetsBefore, &sensor::Offsets::humidity)},
+                {QStringLiteral("temperatureOffsetAfter"),
+                 valueOf(r.offsetsAfter, &sensor::Offsets::temperature)},
+                {QStringLiteral("humidityOffsetAfter"),
+                 valueOf(r.offsetsAfter, &sensor::Offsets::humidity)},
                 {QStringLiteral("result"), r.result}});
             return;
         }

@@ -207,9 +207,7 @@ void Poller::enterDisconnected() {
         printMessage(Cli::tr("The connection to %1 dropped; trying to connect again every second, "
                              "each attempt up to %2 s.")
                          .arg(session_.options().port)
-                         .arg(std::chrono::duration_cast<std::chrono::seconds>(
-                                  line::LineSettings().connectTimeout)
-                                  .count()));
+                         .arg(line::ConnectTimeout.count()));
     else
         printMessage(Cli::tr("The port %1 went away; trying to open it again every second.")
                          .arg(session_.options().port));

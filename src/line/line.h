@@ -30,12 +30,15 @@ enum class LineFailure {
     Other,        // see failureDetail()
 };
 
+// How long a connection to a server may take before it counts as failed.
+constexpr std::chrono::seconds ConnectTimeout{3};
+
 struct LineSettings {
     int baud = 9600; // serial lines only: over the network it is the server's setting
     // A serial device for this process alone: another opening of the same device, under any
     // name (a link and the device it points to), finds it Busy.
     bool exclusive = false;
-    std::chrono::milliseconds connectTimeout{3000};
+    std::chrono::milliseconds connectTimeout{ConnectTimeout};
 };
 
 enum class Direction { Sent, Received };

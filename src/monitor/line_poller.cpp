@@ -22,9 +22,8 @@ constexpr std::chrono::seconds ReopenEvery{1};
 QString retryPace(bool networked) {
     if (!networked)
         return QStringLiteral("every second");
-    const auto limit =
-        std::chrono::duration_cast<std::chrono::seconds>(line::LineSettings().connectTimeout);
-    return QStringLiteral("every second, each attempt up to %1 s").arg(limit.count());
+    return QStringLiteral("every second, each attempt up to %1 s")
+        .arg(line::ConnectTimeout.count());
 }
 constexpr std::chrono::hours OffsetsEvery{1};
 
