@@ -147,6 +147,7 @@ void LinePoller::opened() {
     }
     for (Station& station : stations_)
         station.nextTry = {};
+    board_.recordLineState(line_.name, std::nullopt);
     roundTimer_.start();
     startRound();
 }
@@ -182,6 +183,7 @@ void LinePoller::startRound() {
     if (!polling_)
         return;
     inRound_ = true;
+    roundStart_ = Clock::now();
     next_ = 0;
     step_ = Step::Readings;
     pollNext();
@@ -270,6 +272,7 @@ void LinePoller::takeOffsets(Station& station, const modbus::Outcome& outcome) {
 
 void LinePoller::endRound() {
     inRound_ = false;
+    board_.recordLineState(line_.name, Clock::now() - roundStart_);
     if (tickMissed_) {
         tickMissed_ = false;
         startRound();

@@ -69,6 +69,7 @@ private:
     std::size_t next_ = 0;
     Step step_ = Step::Readings;
     bool inRound_ = false;
+    Clock::time_point roundStart_{};
     bool tickMissed_ = false;
     bool polling_ = false;    // the line is open and rounds run
     bool connecting_ = false; // a connection is being made in the background

@@ -17,10 +17,15 @@ constexpr int BadConfiguration = 3;
 
 const char* const DefaultConfig = "/etc/tlx3097/monitor.yaml";
 
-// Every error of the file on standard error, the MQTT names' as well; true when there is none.
+// Every error and warning of the file on standard error, the MQTT names' as well; true when there
+// is no error.
 bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
     for (const tlx::monitor::ConfigError& error : load.errors)
         tlx::monitor::logLine(tlx::monitor::configErrorText(path, error));
+    for (tlx::monitor::ConfigError warning : load.warnings) {
+        warning.message.prepend(QStringLiteral("warning: "));
+        tlx::monitor::logLine(tlx::monitor::configErrorText(path, warning));
+    }
     if (!load.config)
         return false;
     if (!load.config->mqtt.enabled)
