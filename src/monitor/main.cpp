@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption check(
         QStringLiteral("check-config"),
         QStringLiteral("Check the configuration file, report every error with its line and "
-                       "column, and exit."),
+                       "column (and warn of a line whose stations cannot fit its interval), "
+                       "and exit."),
         QStringLiteral("FILE"));
     parser.addOptions({config, check});
     if (!parser.parse(app.arguments())) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -121,12 +122,7 @@ public:
         for (const std::string_view part : labels)
             add(part);
         add(" ");
-        // As prometheus-cpp writes a value: 16 significant digits, shortest form.
-        std::array<char, 32> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                       std::chars_format::general, 16)
-                             .ptr;
-        add({digits.data(), static_cast<std::size_t>(end - digits.data())});
+        add(number(value));
         add("\n");
     }
 
@@ -136,6 +132,19 @@ public:
     }
 
 private:
+    // 16 significant digits in the shortest form, whatever the locale; the text format's names
+    // for the values that are no number.
+    std::string_view number(double value) {
+        if (std::isnan(value))
+            return "NaN";
+        if (std::isinf(value))
+            return value > 0 ? "+Inf" : "-Inf";
+        const auto end = std::to_chars(digits_.data(), digits_.data() + digits_.size(), value,
+                                       std::chars_format::general, 16)
+                             .ptr;
+        return {digits_.data(), static_cast<std::size_t>(end - digits_.data())};
+    }
+
     void add(std::string_view text) {
         const auto length = static_cast<qsizetype>(text.size());
         if (size_ + length > out_.size())
@@ -153,6 +162,7 @@ private:
     QByteArray out_;
     qsizetype size_ = 0;
     Header pending_;
+    std::array<char, 32> digits_{};
 };
 
 } // namespace
