@@ -3,6 +3,7 @@
 #include "line/endpoint_file.h"
 #include "modbus/line_open.h"
 #include "monitor/duration.h"
+#include "monitor/line_load.h"
 #include "protocol/protocol.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ public:
     explicit Reader(QString baseDir) : baseDir_(std::move(baseDir)) {}
 
     QList<ConfigError> errors;
+    QList<ConfigError> warnings;
 
     void fail(const YAML::Mark& mark, const QString& message) {
         errors.append({mark.line + 1, mark.column + 1, message});
@@ -218,6 +220,8 @@ public:
             });
             if (has(f, "stations", item, true, what))
                 readStations(f["stations"].value, line.stations);
+            if (const QString load = lineLoadWarning(line, baseDir_); !load.isEmpty())
+                warnings.append({item.Mark().line + 1, item.Mark().column + 1, load});
             lines.append(line);
         }
     }
@@ -424,6 +428,7 @@ ConfigLoad parseConfig(const QByteArray& yaml, const QString& baseDir) {
         reader.fail(e.mark, QString::fromStdString(e.msg));
     }
     load.errors = reader.errors;
+    load.warnings = reader.warnings;
     std::stable_sort(load.errors.begin(), load.errors.end(),
                      [](const ConfigError& a, const ConfigError& b) {
                          return std::pair(a.line, a.column) < std::pair(b.line, b.column);

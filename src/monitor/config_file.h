@@ -20,6 +20,7 @@ struct ConfigError {
 struct ConfigLoad {
     std::optional<MonitorConfig> config; // set only when errors is empty
     QList<ConfigError> errors;           // every fault found, in the file's order
+    QList<ConfigError> warnings;         // what works but will not run as the file hopes
 };
 
 // Reads the YAML text of a configuration. Relative file names in it (the MQTT credentials and
@@ -29,7 +30,7 @@ ConfigLoad parseConfig(const QByteArray& yaml, const QString& baseDir);
 // Reads the configuration file at path.
 ConfigLoad loadConfigFile(const QString& path);
 
-// "path:line:column: message", as compilers report, one line per error.
+// "path:line:column: message", as compilers report, one line per error or warning.
 QString configErrorText(const QString& path, const ConfigError& error);
 
 } // namespace tlx::monitor

@@ -78,6 +78,13 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
     connect(this, &LinePoller::pollFailed, &board, &StationBoard::recordFailure);
     connect(this, &LinePoller::offsetsTaken, &board, &StationBoard::recordOffsets);
     connect(this, &LinePoller::lineDownChanged, &board, &StationBoard::setLineDown);
+    connect(this, &LinePoller::lineStateChanged, &board, &StationBoard::recordLineState);
+    // A round cut short by the line's loss ends after the line went down: it is no load figure.
+    connect(&rounds_, &sensor::RoundPoller::roundEnded, this,
+            [this](std::chrono::nanoseconds duration) {
+                if (!down_)
+                    emit lineStateChanged(line_.name, duration);
+            });
 }
 
 void LinePoller::start() {
@@ -115,6 +122,7 @@ void LinePoller::onOpened() {
         logLine(QStringLiteral("line %1: %2 is open; polling").arg(line_.name, where()));
         emit lineDownChanged(line_.name, false, QDateTime::currentDateTimeUtc());
     }
+    emit lineStateChanged(line_.name, std::nullopt);
 }
 
 void LinePoller::onOpenFailed(const sensor::OpenProblem& problem) {

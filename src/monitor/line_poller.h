@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QSet>
 
+#include <chrono>
+#include <optional>
+
 namespace tlx::monitor {
 
 // Polls the stations of one line, read-only, on the one round poller (sensor/round_poller.h):
@@ -35,6 +38,8 @@ signals:
                     const QDateTime& when);
     void offsetsTaken(const QString& line, int station, const tlx::monitor::Offsets& offsets);
     void lineDownChanged(const QString& line, bool down, const QDateTime& when);
+    // The line opened (no round yet) or completed a round of that duration.
+    void lineStateChanged(const QString& line, std::optional<std::chrono::nanoseconds> lastRound);
 
 private:
     sensor::PollLink makeLink();

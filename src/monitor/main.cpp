@@ -17,10 +17,15 @@ constexpr int BadConfiguration = 3;
 
 const char* const DefaultConfig = "/etc/tlx3097/monitor.yaml";
 
-// Every error of the file on standard error, the MQTT names' as well; true when there is none.
+// Every error and warning of the file on standard error, the MQTT names' as well; true when there
+// is no error.
 bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
     for (const tlx::monitor::ConfigError& error : load.errors)
         tlx::monitor::logLine(tlx::monitor::configErrorText(path, error));
+    for (tlx::monitor::ConfigError warning : load.warnings) {
+        warning.message.prepend(QStringLiteral("warning: "));
+        tlx::monitor::logLine(tlx::monitor::configErrorText(path, warning));
+    }
     if (!load.config)
         return false;
     if (!load.config->mqtt.enabled)
@@ -59,7 +64,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption check(
         QStringLiteral("check-config"),
         QStringLiteral("Check the configuration file, report every error with its line and "
-                       "column, and exit."),
+                       "column (and warn of a line whose stations cannot fit its interval), "
+                       "and exit."),
         QStringLiteral("FILE"));
     parser.addOptions({config, check});
     if (!parser.parse(app.arguments())) {

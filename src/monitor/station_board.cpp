@@ -26,6 +26,7 @@ const char* stationStateName(StationState state) {
 
 StationBoard::StationBoard(const MonitorConfig& config, QObject* parent) : QObject(parent) {
     for (const LineConfig& line : config.lines) {
+        lines_.append({line.name, line.interval, false, std::nullopt});
         for (const StationConfig& station : line.stations) {
             StationStatus status;
             status.line = line.name;
@@ -84,7 +85,25 @@ void StationBoard::recordOffsets(const QString& line, int station, const Offsets
     emit stationChanged(*status);
 }
 
+void StationBoard::recordLineState(const QString& line,
+                                   std::optional<std::chrono::nanoseconds> lastRound) {
+    for (LineStatus& status : lines_) {
+        if (status.name == line) {
+            status.open = true;
+            status.lastRound = lastRound;
+        }
+    }
+}
+
 void StationBoard::setLineDown(const QString& line, bool down, const QDateTime& when) {
+    if (down) {
+        for (LineStatus& status : lines_) {
+            if (status.name == line) {
+                status.open = false;
+                status.lastRound.reset();
+            }
+        }
+    }
     for (StationStatus& status : stations_) {
         if (status.line != line)
             continue;

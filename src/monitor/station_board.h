@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace tlx::monitor {
@@ -53,6 +54,14 @@ struct StationStatus {
     std::array<quint64, PollResultCount> results{}; // exchanges by PollResult
 };
 
+// A line's load, as its poller reports it.
+struct LineStatus {
+    QString name;
+    std::chrono::milliseconds interval{};
+    bool open = false;                                 // its port or connection is open, polled
+    std::optional<std::chrono::nanoseconds> lastRound; // the last complete round, while open
+};
+
 // What the monitor knows of every configured station, in configuration order. The pollers write
 // it; Prometheus, MQTT and the page read it and follow its signals. It lives on the main thread;
 // the pollers' results reach it by queued signals.
@@ -63,12 +72,15 @@ public:
 
     const QList<StationStatus>& stations() const { return stations_; }
     const StationStatus* find(const QString& line, int station) const;
+    const QList<LineStatus>& lines() const { return lines_; }
 
     void recordReading(const QString& line, int station, const Reading& reading);
     void recordFailure(const QString& line, int station, PollResult result, const QDateTime& when);
     void recordOffsets(const QString& line, int station, const Offsets& offsets);
     // Every station of the line goes LineDown, or back to Waiting until its next poll.
     void setLineDown(const QString& line, bool down, const QDateTime& when);
+    // The line opened (no round yet) or completed a round of that duration. Going down closes it.
+    void recordLineState(const QString& line, std::optional<std::chrono::nanoseconds> lastRound);
 
 signals:
     // After every change of a station: a poll's result, a line going down or up, new offsets.
@@ -79,6 +91,7 @@ private:
 
     QList<StationStatus> stations_;
     QHash<QString, qsizetype> index_; // "line/station" -> position in stations_
+    QList<LineStatus> lines_;
 };
 
 } // namespace tlx::monitor

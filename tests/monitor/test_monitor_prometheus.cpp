@@ -25,6 +25,8 @@ private:
     // The value of the query's only series, or an empty text when there is none.
     QString query(const QString& promql);
     bool writeFile(const QString& path, const QByteArray& text);
+    // The monitor's answers as each client asks: gzip-encoded only for one that takes it.
+    void answersEachEncoding(quint16 port);
 
     QString prometheus_;
     QString promtool_;
@@ -53,6 +55,50 @@ QString TestMonitorPrometheus::query(const QString& promql) {
 bool TestMonitorPrometheus::writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+void TestMonitorPrometheus::answersEachEncoding(quint16 port) {
+    struct Case {
+        const char* path;
+        QByteArray acceptEncoding;
+        bool gzip;
+        const char* expected;
+    };
+    const char* const up = R"(tlx3097_up{line="cellar",location="",name="",station="5"} 1)";
+    const Case cases[] = {
+        {"/metrics", "gzip", true, up},
+        {"/metrics", "deflate, gzip;q=0.5", true, up},
+        {"/metrics", "gzip;q=0, *", false, up},
+        {"/metrics", "identity", false, up},
+        {"/api/stations", "gzip, deflate, br", true, R"("station":5)"},
+        {"/api/stations", "identity", false, R"("station":5)"},
+    };
+    for (const Case& c : cases) {
+        const QString row = QStringLiteral("%1 with \"%2\"").arg(c.path, c.acceptEncoding);
+        QNetworkAccessManager manager;
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(c.path)));
+        // Set by hand, Qt neither adds nor undoes an encoding: the bytes come as sent. (Empty, it
+        // would ask for gzip itself.)
+        request.setRawHeader("Accept-Encoding", c.acceptEncoding);
+        QNetworkReply* reply = manager.get(request);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(row));
+        QByteArray body = reply->readAll();
+        QCOMPARE(reply->rawHeader("Content-Encoding"), c.gzip ? QByteArray("gzip") : QByteArray());
+        delete reply;
+        if (c.gzip) {
+            // Debian's gzip, not our own code, reads what the monitor compressed.
+            ScopedProcess gunzip;
+            QVERIFY(gunzip.start("gzip", {"-dc"}));
+            gunzip.process().write(body);
+            gunzip.process().closeWriteChannel();
+            QVERIFY(gunzip.process().waitForFinished(10000));
+            QVERIFY2(gunzip.process().exitCode() == 0, qPrintable(row));
+            body = gunzip.process().readAllStandardOutput();
+        }
+        QVERIFY2(body.contains(c.expected), qPrintable(row + "\n" + body.left(2000)));
+    }
 }
 
 void TestMonitorPrometheus::prometheusSeesTheSensors() {
@@ -92,6 +138,8 @@ void TestMonitorPrometheus::prometheusSeesTheSensors() {
             .contains(R"(tlx3097_up{line="cellar",location="",name="",station="5"} 1)"),
         10000);
 
+    answersEachEncoding(port);
+
     // promtool, Prometheus' own linter, on what the monitor serves.
     ScopedProcess promtool;
     QVERIFY(promtool.start(promtool_, {"check", "metrics"}));
@@ -126,6 +174,11 @@ void TestMonitorPrometheus::prometheusSeesTheSensors() {
                               QString("-3.25"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(query("tlx3097_up" + lab), QString("1"), 10000);
     QCOMPARE(query(R"(tlx3097_up{name="Office"})"), QString("1"));
+    // Each line's load, and the monitor's own scrape, as Prometheus (asking for gzip) stores them.
+    QCOMPARE(query(R"(tlx3097_line_open{line="hall"})"), QString("1"));
+    QCOMPARE(query(R"(tlx3097_line_interval_seconds{line="cellar"})"), QString("0.2"));
+    QVERIFY(query(R"(tlx3097_line_round_duration_seconds{line="hall"})").toDouble() > 0);
+    QVERIFY(query("tlx3097_scrape_duration_seconds").toDouble() > 0);
 
     // The lab's sensor falls silent: up goes to 0 and its temperature leaves Prometheus.
     QCOMPARE(hall.toggleMute(), "silent 2");

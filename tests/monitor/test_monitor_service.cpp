@@ -99,6 +99,27 @@ void TestMonitorService::checkConfig_data() {
         << QStringList{
                "monitor.yaml:4:9: baud must be one of 4800, 9600, 14400, 19200, not \"1200\"",
                "monitor.yaml:7:15: station 1 is on this line twice"};
+    // The wire time of a round with one dead station against the interval: 30 reads of 26 ms
+    // and two tries of 122 ms fit 1 s at 9600 baud, one station more does not.
+    const auto lineWith = [](const char* port, int stations, const QByteArray& more = {}) {
+        QByteArray yaml = QByteArray("lines:\n- name: a\n  port: ") + port + "\n  stations: [";
+        for (int s = 1; s <= stations; ++s)
+            yaml += (s > 1 ? ", {station: " : "{station: ") + QByteArray::number(s) + "}";
+        return yaml + "]\n" + more;
+    };
+    QTest::newRow("30 stations fit 1 s at 9600 baud") << lineWith("COM1", 30) << 0 << QStringList{};
+    QTest::newRow("31 do not: warned, still good")
+        << lineWith("COM1", 31) << 0
+        << QStringList{"monitor.yaml:2:3: warning: line a: 31 stations at 9600 baud need up to "
+                       "1018 ms a round (26 ms a read, 2 × 122 ms for a dead station's tries), "
+                       "more than the interval of 1000 ms; a round will often run late"};
+    QTest::newRow("a long time-out with retries")
+        << lineWith("COM1", 2, "  baud: 19200\n  timeout: 400ms\n  retries: 2\n") << 0
+        << QStringList{"monitor.yaml:2:3: warning: line a: 2 stations at 19200 baud need up to "
+                       "1213 ms a round (13 ms a read, 3 × 400 ms for a dead station's tries), "
+                       "more than the interval of 1000 ms; a round will often run late"};
+    QTest::newRow("a gateway's wire is not timed from here")
+        << lineWith("tcp://127.0.0.1:502", 60) << 0 << QStringList{};
 }
 
 void TestMonitorService::checkConfig() {
@@ -111,13 +132,9 @@ void TestMonitorService::checkConfig() {
 
     QString out, err;
     QCOMPARE(runToEnd({"--check-config", config_}, &out, &err), exitCode);
-    if (messages.isEmpty()) {
-        QCOMPARE(out, config_ + ": ok\n");
-        QVERIFY(err.isEmpty());
-        return;
-    }
-    QVERIFY(out.isEmpty());
-    QStringList lines = err.trimmed().split('\n');
+    // Warnings go to standard error; the file is still good.
+    QCOMPARE(out, exitCode == 0 ? config_ + ": ok\n" : QString());
+    QStringList lines = err.isEmpty() ? QStringList() : err.trimmed().split('\n');
     for (QString& line : lines)
         line.replace(dir_->path() + "/", QString());
     QCOMPARE(lines, messages);

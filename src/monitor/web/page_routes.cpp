@@ -1,5 +1,6 @@
 #include "monitor/web/page_routes.h"
 
+#include "monitor/http_encoding.h"
 #include "monitor/web/page_json.h"
 
 #include <QFile>
@@ -121,8 +122,12 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board, const History
     server.route("/", Method::Get, [] { return pageResponse(); });
     server.route("/page/<arg>", Method::Get,
                  [](const QString& name) { return assetResponse(name); });
-    server.route("/api/stations", Method::Get,
-                 [&board] { return json(stationsJson(board, QDateTime::currentDateTimeUtc())); });
+    server.route("/api/stations", Method::Get, [&board](const QHttpServerRequest& request) {
+        const QJsonObject stations = stationsJson(board, QDateTime::currentDateTimeUtc());
+        return withHeaders(encodedResponse(request, "application/json",
+                                           QJsonDocument(stations).toJson(QJsonDocument::Compact)),
+                           "no-store");
+    });
     server.route("/api/history", Method::Get, [&board, &history](const QHttpServerRequest& req) {
         HistoryRequest request = readHistoryRequest(req, board);
         if (request.refusal)
