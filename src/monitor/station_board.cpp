@@ -43,17 +43,28 @@ const char* stationStateName(StationState state) {
 }
 
 StationBoard::StationBoard(const MonitorConfig& config, QObject* parent) : QObject(parent) {
+    reconfigure(config, {});
+}
+
+void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>& keptLines) {
+    QList<StationStatus> stations;
+    QHash<QString, qsizetype> index;
     for (const LineConfig& line : config.lines) {
         for (const StationConfig& station : line.stations) {
-            StationStatus status;
+            const StationStatus* kept =
+                keptLines.contains(line.name) ? find(line.name, station.station) : nullptr;
+            StationStatus status = kept != nullptr ? *kept : StationStatus{};
             status.line = line.name;
             status.station = station.station;
             status.name = station.name;
             status.location = station.location;
-            index_.insert(keyOf(line.name, station.station), stations_.size());
-            stations_.append(status);
+            index.insert(keyOf(line.name, station.station), stations.size());
+            stations.append(status);
         }
     }
+    stations_ = std::move(stations);
+    index_ = std::move(index);
+    emit reconfigured();
 }
 
 const StationStatus* StationBoard::find(const QString& line, int station) const {

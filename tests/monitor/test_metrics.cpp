@@ -17,7 +17,7 @@ void TestMetrics::readingsOnlyWhileCurrent() {
     LineConfig line;
     line.name = "hall";
     line.stations = {{1, "Office", "Floor \"2\""}, {2, {}, {}}, {3, {}, {}}};
-    const MonitorConfig config{{line}, {}, {}};
+    const MonitorConfig config{{line}, {}, {}, {}};
     StationBoard board(config);
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     board.recordReading("hall", 1, {21.5, 40.25, 321, time});
