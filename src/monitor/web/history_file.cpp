@@ -91,6 +91,13 @@ HistoryFile::Result HistoryFile::fault(const char* what) const {
                                                QString::fromUtf8(sqlite3_errmsg(db_)))};
 }
 
+HistoryFile::Result HistoryFile::rollback(const char* what) {
+    const Result why = fault(what);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    ids_.clear(); // ids made in the rolled-back transaction are gone
+    return why;
+}
+
 HistoryFile::Result HistoryFile::run(const char* sql) const {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fault(sql);
@@ -168,33 +175,27 @@ HistoryFile::Result HistoryFile::write(const std::vector<HistoryRow>& samples,
         return {Fault::Other, QStringLiteral("not open")};
     if (Result begun = run("BEGIN IMMEDIATE"); !begun.ok())
         return begun;
-    auto failed = [this](const char* what) {
-        const Result why = fault(what);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        ids_.clear(); // ids made in the rolled-back transaction are gone
-        return why;
-    };
     Statement sample(db_, "INSERT OR REPLACE INTO sample VALUES(?, ?, ?, ?, ?)");
     Statement minute(db_, "INSERT OR REPLACE INTO minute VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!sample.ok() || !minute.ok())
-        return failed("prepare");
+        return rollback("prepare");
     for (const HistoryRow& row : samples) {
         const auto id = stationId(row.line, row.station, true);
         if (!id)
-            return failed("station");
+            return rollback("station");
         sample.bind(1, *id).bind(2, row.point.msecsSinceEpoch);
         if (row.point.gap)
             sample.bindNull(3).bindNull(4).bind(5, int(*row.point.gap));
         else
             sample.bind(3, row.point.temperature).bind(4, row.point.humidity).bindNull(5);
         if (sample.step() != SQLITE_DONE)
-            return failed("sample");
+            return rollback("sample");
         sample.reset();
     }
     for (const HistoryRow& row : minutes) {
         const auto id = stationId(row.line, row.station, true);
         if (!id)
-            return failed("station");
+            return rollback("station");
         minute.bind(1, *id).bind(2, row.point.msecsSinceEpoch);
         if (row.point.gap) {
             for (int column = 3; column <= 8; ++column)
@@ -210,11 +211,11 @@ HistoryFile::Result HistoryFile::write(const std::vector<HistoryRow>& samples,
                 .bindNull(9);
         }
         if (minute.step() != SQLITE_DONE)
-            return failed("minute");
+            return rollback("minute");
         minute.reset();
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed("commit");
+        return rollback("commit");
     return {};
 }
 
@@ -277,15 +278,14 @@ HistoryFile::Result HistoryFile::prune(qint64 samplesBefore, qint64 minutesBefor
         for (auto [statement, before] :
              {std::pair{&sample, samplesBefore}, std::pair{&minute, minutesBefore}}) {
             statement->bind(1, id).bind(2, before).bind(3, limit);
-            if (statement->step() != SQLITE_DONE) {
-                const Result why = fault("prune");
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-                return why;
-            }
+            if (statement->step() != SQLITE_DONE)
+                return rollback("prune");
             statement->reset();
         }
     }
-    return run("COMMIT");
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return rollback("commit");
+    return {};
 }
 
 QString historyDefaultPath() {

@@ -79,6 +79,8 @@ public:
 
 private:
     Result fault(const char* what) const;
+    // The fault of `what`, the transaction undone.
+    Result rollback(const char* what);
     Result run(const char* sql) const;
     std::optional<qint64> stationId(const QString& line, int station, bool create);
 
