@@ -49,6 +49,8 @@ private:
                 const qsizetype take = std::min<qsizetype>(bodyLeft_, bytes.size() - i);
                 bodyLeft_ -= take;
                 i += take;
+                if (bodyLeft_ == 0)
+                    timer_.stop(); // the request is whole: the answer is QHttpServer's now
                 continue;
             }
             if (waiting_) {
@@ -72,7 +74,8 @@ private:
         closeAfterAnswer_ = closeAfterAnswer_ || oldVersion || asked;
         bodyLeft_ = std::max(0LL, headerValue(lines, "content-length").toLongLong());
         head_.clear();
-        timer_.stop(); // the answer is QHttpServer's now
+        if (bodyLeft_ == 0)
+            timer_.stop(); // the request is whole: the answer is QHttpServer's now
     }
 
     // Everything answered so far is on its way: end the connection, or wait for the next one.

@@ -100,6 +100,8 @@ private slots:
         QTest::newRow("never a request") << QByteArray();
         QTest::newRow("idle after an answer") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
         QTest::newRow("a request that stops halfway") << QByteArray("GET / HTTP/1.1\r\nHo");
+        QTest::newRow("a body that stops halfway")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc");
     }
     void idleAndIncompleteConnectionsAreClosed() {
         QFETCH(QByteArray, sent);
