@@ -1,4 +1,6 @@
-// The page's history: memory of a full day per station and the cost of answering for it.
+// The page's history in its SQLite file: the CPU a sample costs to write (a batch a second, as
+// the monitor writes), the file's size per station and day at each resolution, memory while a
+// day is written, and the cost of reading a day and 30 days of one station.
 //   tlx3097-bench-history [STATIONS]    (default 32: 4 lines x 8 stations, 24 h at 1 s each)
 #include "monitor/web/history.h"
 #include "monitor/web/page_json.h"
@@ -7,8 +9,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cmath>
+#include <ctime>
 
 using namespace tlx::monitor;
 using namespace tlx::monitor::web;
@@ -26,6 +33,23 @@ template <typename Work> double medianMs(Work work) {
     return tlx::bench::percentile(ms, 50);
 }
 
+// Bytes of the file's pages that hold one table and its keys.
+double tableBytes(const QString& path, const char* table) {
+    sqlite3* db = nullptr;
+    double bytes = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT sum(pgsize) FROM dbstat WHERE name = ?", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+        if (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW)
+            bytes = sqlite3_column_double(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,36 +63,75 @@ int main(int argc, char** argv) {
             line.stations.append({s, QStringLiteral("Station %1").arg(s), QStringLiteral("Room")});
         config.lines.append(line);
     }
+    QTemporaryDir dir;
+    config.history.path = dir.filePath("history.sqlite");
     StationBoard board(config);
-    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const int day = 24 * 60 * 60;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-day);
+    const StationStatus first = board.stations().first();
+    {
+        // 29 days of minutes before the day of samples, for the first station: a 30-day read.
+        HistoryFile file(config.history.path);
+        file.open();
+        std::vector<HistoryRow> minutes;
+        for (int minute = 29 * 24 * 60; minute > 0; --minute) {
+            HistoryRow row{first.line, first.station, {}, 2050, 2150, 4500, 4600};
+            row.point.msecsSinceEpoch = start.addSecs(-60 * minute).toMSecsSinceEpoch();
+            row.point.temperature = 2100;
+            row.point.humidity = 4550;
+            minutes.push_back(row);
+        }
+        file.write({}, minutes);
+    }
+
     const double rssBefore = tlx::bench::rssAnonMiB();
-    History history(board, History::DefaultCapacity, start);
-    for (int second = 0; second < History::DefaultCapacity; ++second) {
+    double rssPeak = rssBefore;
+    History history(board, config.history);
+    const std::clock_t cpuStart = std::clock();
+    for (int second = 0; second < day; ++second) {
         const QDateTime time = start.addSecs(second);
         for (const StationStatus& status : board.stations())
             board.recordReading(status.line, status.station,
                                 Reading{21 + std::sin(second / 600.0), 45.5, 100, time});
+        history.flush();
+        if (second % 3600 == 0)
+            rssPeak = std::max(rssPeak, tlx::bench::rssAnonMiB());
     }
+    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double rssAfter = tlx::bench::rssAnonMiB();
     tlx::bench::report("history.stations", stations, 0);
-    tlx::bench::report("history.allocated_kib_per_station",
-                       history.allocatedBytes() / 1024.0 / stations, 1);
-    tlx::bench::report("history.rss_kib_per_station", (rssAfter - rssBefore) * 1024 / stations, 1);
+    tlx::bench::report("history.write_cpu_us_per_sample", cpuSeconds * 1e6 / day / stations, 2);
+    tlx::bench::report("history.rss_growth_kib_over_the_day", (rssAfter - rssBefore) * 1024, 0);
+    tlx::bench::report("history.rss_peak_growth_kib", (rssPeak - rssBefore) * 1024, 0);
+    const QString path = history.path();
+    tlx::bench::report("history.sample_kib_per_station_day",
+                       tableBytes(path, "sample") / 1024 / stations, 0);
+    // The first station's 29 extra days are left out: a day of minutes per station.
+    tlx::bench::report("history.minute_kib_per_station_day",
+                       tableBytes(path, "minute") / 1024 / (stations + 29), 1);
+    tlx::bench::report("history.file_mib", QFileInfo(path).size() / 1048576.0, 1);
 
-    const StationStatus& first = board.stations().first();
     QByteArray json;
+    QList<HistoryPoint> points;
+    const StationStatus& other = board.stations().last();
     tlx::bench::report("history.json_day_ms", medianMs([&] {
-                           json = historyJson(first, history.points(first.line, first.station));
+                           json = historyJson(other, history.points(other.line, other.station));
                        }));
     tlx::bench::report("history.json_day_kib", json.size() / 1024.0, 0);
-    const qint64 lastMinute = start.addSecs(History::DefaultCapacity - 60).toMSecsSinceEpoch();
+    const qint64 lastMinute = start.addSecs(day - 60).toMSecsSinceEpoch();
     tlx::bench::report("history.json_since_minute_ms", medianMs([&] {
                            json = historyJson(
-                               first, history.points(first.line, first.station, lastMinute));
+                               other, history.points(other.line, other.station, lastMinute));
+                       }));
+    tlx::bench::report("history.read_30_days_ms",
+                       medianMs([&] { points = history.points(first.line, first.station); }));
+    tlx::bench::report("history.read_30_days_points", points.size(), 0);
+    tlx::bench::report("history.json_30_days_ms", medianMs([&] {
+                           json = historyJson(first, history.points(first.line, first.station));
                        }));
     QByteArray csv;
     tlx::bench::report("history.csv_day_ms", medianMs([&] {
-                           csv = historyCsv(history.points(first.line, first.station));
+                           csv = historyCsv(history.points(other.line, other.station));
                        }));
     tlx::bench::report("history.csv_day_kib", csv.size() / 1024.0, 0);
     return 0;

@@ -21,6 +21,7 @@
 namespace tlx::monitor {
 namespace {
 
+using std::chrono::hours;
 using std::chrono::milliseconds;
 
 struct Field {
@@ -128,11 +129,11 @@ public:
                                : std::nullopt;
         if (!value || *value < low || *value > high) {
             fail(field.value.Mark(),
-                 QStringLiteral("%1 must be a duration from %2 ms to %3 ms, in ms or with a unit "
+                 QStringLiteral("%1 must be a duration from %2 to %3, in ms or with a unit "
                                 "(500ms, 1s, 2m), not %4")
                      .arg(name)
-                     .arg(low.count())
-                     .arg(high.count())
+                     .arg(durationText(low))
+                     .arg(durationText(high))
                      .arg(quoted(field.value)));
             return std::nullopt;
         }
@@ -178,7 +179,8 @@ public:
 
     void readRoot(const YAML::Node& root, MonitorConfig& config) {
         Fields top;
-        if (!fields(root, QStringLiteral("the configuration"), {"lines", "http", "mqtt"}, top))
+        if (!fields(root, QStringLiteral("the configuration"), {"lines", "http", "mqtt", "history"},
+                    top))
             return;
         if (has(top, "lines", root, true, QStringLiteral("the configuration")))
             readLines(top["lines"].value, config.lines);
@@ -186,6 +188,19 @@ public:
             readHttp(top["http"].value, config.http);
         if (top.count("mqtt") != 0)
             readMqtt(top["mqtt"].value, config.mqtt);
+        if (top.count("history") != 0)
+            readHistory(top["history"].value, config.history);
+    }
+
+    void readHistory(const YAML::Node& node, HistoryConfig& history) {
+        Fields f;
+        if (!fields(node, QStringLiteral("history"), {"path", "retention"}, f))
+            return;
+        set(f, "path", history.path,
+            [this](const Field& field, const QString& name) { return path(field, name); });
+        set(f, "retention", history.retention, [this](const Field& field, const QString& name) {
+            return duration(field, name, hours(24), hours(24 * 3650));
+        });
     }
 
     void readLines(const YAML::Node& node, QList<LineConfig>& lines) {

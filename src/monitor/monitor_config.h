@@ -13,6 +13,7 @@ struct StationConfig {
     int station = 1;
     QString name;
     QString location;
+    bool operator==(const StationConfig&) const = default;
 };
 
 // One RS-485 line: a serial device or a network endpoint, as tlx3097-cli's --port takes it.
@@ -24,11 +25,13 @@ struct LineConfig {
     std::optional<std::chrono::milliseconds> timeout; // empty: the engine's default for the line
     int retries = 1;
     QList<StationConfig> stations;
+    bool operator==(const LineConfig&) const = default;
 };
 
 struct HttpConfig {
     QString address = QStringLiteral("127.0.0.1");
     quint16 port = 9797;
+    bool operator==(const HttpConfig&) const = default;
 };
 
 struct MqttConfig {
@@ -43,12 +46,21 @@ struct MqttConfig {
     QString caFile;          // set: TLS to the broker, checked against this CA
     int keepAliveSeconds = 60;
     int qos = 1;
+    bool operator==(const MqttConfig&) const = default;
+};
+
+// Where the readings are kept across restarts, and for how long at one-minute resolution.
+struct HistoryConfig {
+    QString path; // empty: the state folder (historyDefaultPath)
+    std::chrono::milliseconds retention = std::chrono::hours(24 * 30);
+    bool operator==(const HistoryConfig&) const = default;
 };
 
 struct MonitorConfig {
     QList<LineConfig> lines;
     HttpConfig http;
     MqttConfig mqtt;
+    HistoryConfig history;
 };
 
 } // namespace tlx::monitor

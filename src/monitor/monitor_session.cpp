@@ -4,34 +4,80 @@
 #include "monitor/service_log.h"
 #include "monitor/web/page_routes.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace tlx::monitor {
 
 MonitorSession::MonitorSession(const MonitorConfig& config, const QString& configDir)
-    : config_(config), board_(config), history_(board_), pollers_(config, configDir, board_) {}
+    : config_(config), configDir_(configDir), board_(config), history_(board_, config.history),
+      pollers_(config, configDir, board_) {}
 
 MonitorSession::~MonitorSession() {
     mqtt_.reset();
 }
 
-QString MonitorSession::start() {
-    addMetricsRoute(http_.server(), board_);
-    web::addPageRoutes(http_.server(), board_, history_);
-    if (const QString why = http_.listen(config_.http); !why.isEmpty())
+QString MonitorSession::listen() {
+    http_ = std::make_unique<HttpServer>();
+    addMetricsRoute(http_->server(), board_);
+    web::addPageRoutes(http_->server(), board_, history_);
+    if (const QString why = http_->listen(config_.http); !why.isEmpty()) {
+        http_.reset();
         return QStringLiteral("cannot listen on %1:%2: %3")
             .arg(config_.http.address)
             .arg(config_.http.port)
             .arg(why);
+    }
     const QString host = config_.http.address.contains(QLatin1Char(':'))
                              ? QStringLiteral("[%1]").arg(config_.http.address)
                              : config_.http.address;
-    logLine(QStringLiteral("metrics on http://%1:%2/metrics").arg(host).arg(http_.port()));
-    logLine(QStringLiteral("page on http://%1:%2/").arg(host).arg(http_.port()));
-    if (config_.mqtt.enabled) {
-        mqtt_ = std::make_unique<mqtt::MqttBridge>(config_.mqtt, board_);
-        if (const QString why = mqtt_->start(); !why.isEmpty())
-            return QStringLiteral("MQTT: %1").arg(why);
-    }
+    logLine(QStringLiteral("metrics on http://%1:%2/metrics").arg(host).arg(http_->port()));
+    logLine(QStringLiteral("page on http://%1:%2/").arg(host).arg(http_->port()));
+    return {};
+}
+
+QString MonitorSession::startMqtt() {
+    if (!config_.mqtt.enabled)
+        return {};
+    mqtt_ = std::make_unique<mqtt::MqttBridge>(config_.mqtt, board_);
+    if (const QString why = mqtt_->start(); !why.isEmpty())
+        return QStringLiteral("MQTT: %1").arg(why);
+    return {};
+}
+
+QString MonitorSession::start() {
+    if (const QString why = listen(); !why.isEmpty())
+        return why;
+    if (const QString why = startMqtt(); !why.isEmpty())
+        return why;
     pollers_.start();
+    return {};
+}
+
+QString MonitorSession::reload(const MonitorConfig& config) {
+    const bool mqttChanged = config.mqtt != config_.mqtt;
+    const bool httpChanged = config.http != config_.http;
+    // A new broker session says offline for the stations it knew, on the broker it knew.
+    if (mqttChanged)
+        mqtt_.reset();
+
+    // The lines that changed or left stop before the board forgets them.
+    const QSet<QString> kept = pollers_.reload(config, configDir_, board_);
+    const auto restarted = config.lines.size() - kept.size();
+    config_ = config;
+    board_.reconfigure(config, kept);
+    history_.reconfigure(config.history);
+    logLine(QStringLiteral("%1 line(s) kept as they run, %2 started anew")
+                .arg(kept.size())
+                .arg(restarted));
+    if (httpChanged) {
+        http_.reset();
+        if (const QString why = listen(); !why.isEmpty())
+            return why;
+    }
+    if (mqttChanged)
+        return startMqtt();
     return {};
 }
 

@@ -15,8 +15,9 @@ namespace tlx::monitor {
 
 // Everything that runs from one configuration: the board, one poller per line on the pollers'
 // threads, the HTTP server
-// with its routes, and the parts that follow the board. Reading the configuration again makes a
-// new session.
+// with its routes, and the parts that follow the board. Reading the configuration again keeps
+// what did not change: a line whose settings are the same keeps its poller and its stations'
+// state, the HTTP server stays unless http changed, the MQTT session unless mqtt changed.
 class MonitorSession {
 public:
     // configDir: the configuration file's folder, for ports/comN.
@@ -27,16 +28,22 @@ public:
 
     // Adds the routes, listens and starts every line. Returns why it cannot, or an empty text.
     QString start();
+    // Takes the new configuration, restarting only the parts it changed. Returns why it cannot
+    // (the new address refused), or an empty text.
+    QString reload(const MonitorConfig& config);
 
     const MonitorConfig& config() const { return config_; }
     StationBoard& board() { return board_; }
-    HttpServer& http() { return http_; }
 
 private:
+    QString listen();
+    QString startMqtt();
+
     MonitorConfig config_;
+    QString configDir_;
     StationBoard board_;
-    web::History history_; // the page's recent readings; outlives the server's routes
-    HttpServer http_;
+    web::History history_; // the page's readings; outlives the server's routes
+    std::unique_ptr<HttpServer> http_;
     PollerThreads pollers_;
     // The parts that follow the board; they end first.
     std::unique_ptr<mqtt::MqttBridge> mqtt_; // with an mqtt section only

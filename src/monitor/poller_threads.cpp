@@ -1,5 +1,7 @@
 #include "monitor/poller_threads.h"
 
+#include <algorithm>
+
 namespace tlx::monitor {
 namespace {
 
@@ -11,27 +13,73 @@ constexpr std::size_t LinesPerThread = 4;
 
 PollerThreads::PollerThreads(const MonitorConfig& config, const QString& configDir,
                              StationBoard& board) {
-    const std::size_t lines = config.lines.size();
-    const std::size_t threads = (lines + LinesPerThread - 1) / LinesPerThread;
-    for (std::size_t i = 0; i < threads; ++i) {
+    for (const LineConfig& line : config.lines)
+        add(line, configDir, board);
+}
+
+void PollerThreads::add(const LineConfig& line, const QString& configDir, StationBoard& board) {
+    // The thread with the fewest lines, or a new one when every thread has its share.
+    QThread* least = nullptr;
+    std::size_t leastCount = LinesPerThread;
+    for (const auto& thread : threads_) {
+        const auto count = static_cast<std::size_t>(
+            std::count_if(pollers_.begin(), pollers_.end(),
+                          [&](LinePoller* poller) { return poller->thread() == thread.get(); }));
+        if (count < leastCount) {
+            least = thread.get();
+            leastCount = count;
+        }
+    }
+    if (least == nullptr) {
         threads_.push_back(std::make_unique<QThread>());
-        threads_.back()->setObjectName(QStringLiteral("poller %1").arg(i + 1));
+        least = threads_.back().get();
+        least->setObjectName(QStringLiteral("poller %1").arg(threads_.size()));
+        if (started_)
+            least->start();
     }
-    for (std::size_t i = 0; i < lines; ++i) {
-        auto* poller = new LinePoller(config.lines[static_cast<qsizetype>(i)], configDir, board);
-        poller->moveToThread(threads_[i % threads].get());
-        pollers_.push_back(poller);
+    auto* poller = new LinePoller(line, configDir, board);
+    poller->moveToThread(least);
+    pollers_.push_back(poller);
+    if (started_)
+        QMetaObject::invokeMethod(poller, &LinePoller::start, Qt::QueuedConnection);
+}
+
+void PollerThreads::end(LinePoller* poller) {
+    if (poller->thread()->isRunning())
+        QMetaObject::invokeMethod(
+            poller, [poller] { delete poller; }, Qt::BlockingQueuedConnection);
+    else
+        delete poller;
+}
+
+void PollerThreads::stopAllBut(const QSet<QString>& kept) {
+    std::erase_if(pollers_, [&](LinePoller* poller) {
+        if (kept.contains(poller->line().name))
+            return false;
+        end(poller);
+        return true;
+    });
+}
+
+QSet<QString> PollerThreads::reload(const MonitorConfig& config, const QString& configDir,
+                                    StationBoard& board) {
+    QSet<QString> kept;
+    for (const LineConfig& line : config.lines) {
+        const bool same = std::any_of(pollers_.begin(), pollers_.end(),
+                                      [&](LinePoller* poller) { return poller->line() == line; });
+        if (same)
+            kept.insert(line.name);
     }
+    stopAllBut(kept);
+    for (const LineConfig& line : config.lines)
+        if (!kept.contains(line.name))
+            add(line, configDir, board);
+    return kept;
 }
 
 PollerThreads::~PollerThreads() {
-    for (LinePoller* poller : pollers_) {
-        if (poller->thread()->isRunning())
-            QMetaObject::invokeMethod(
-                poller, [poller] { delete poller; }, Qt::BlockingQueuedConnection);
-        else
-            delete poller;
-    }
+    for (LinePoller* poller : pollers_)
+        end(poller);
     for (const auto& thread : threads_) {
         thread->quit();
         thread->wait();
@@ -39,6 +87,7 @@ PollerThreads::~PollerThreads() {
 }
 
 void PollerThreads::start() {
+    started_ = true;
     for (const auto& thread : threads_)
         thread->start();
     for (LinePoller* poller : pollers_)

@@ -4,6 +4,7 @@
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
 
+#include <QSet>
 #include <QThread>
 
 #include <memory>
@@ -23,10 +24,20 @@ public:
     PollerThreads& operator=(const PollerThreads&) = delete;
 
     void start();
+    // A line whose settings are the same keeps its poller as it runs; the pollers of lines that
+    // changed or left end first, then the new ones start. Returns the names of the lines kept.
+    QSet<QString> reload(const MonitorConfig& config, const QString& configDir,
+                         StationBoard& board);
 
 private:
+    // Ends the pollers of the lines not in kept, each on its own thread.
+    void stopAllBut(const QSet<QString>& kept);
+    void add(const LineConfig& line, const QString& configDir, StationBoard& board);
+    static void end(LinePoller* poller);
+
     std::vector<std::unique_ptr<QThread>> threads_;
     std::vector<LinePoller*> pollers_; // each deleted on its thread
+    bool started_ = false;
 };
 
 } // namespace tlx::monitor

@@ -18,6 +18,11 @@ bool Service::start(const MonitorConfig& config) {
         session_.reset();
         return false;
     }
+    logPolling(config);
+    return true;
+}
+
+void Service::logPolling(const MonitorConfig& config) const {
     int stations = 0;
     for (const LineConfig& line : config.lines)
         stations += static_cast<int>(line.stations.size());
@@ -25,7 +30,6 @@ bool Service::start(const MonitorConfig& config) {
                 .arg(stations)
                 .arg(config.lines.size())
                 .arg(configPath_));
-    return true;
 }
 
 void Service::reload() {
@@ -37,8 +41,17 @@ void Service::reload() {
         logLine(QStringLiteral("the configuration has errors; the running one stays"));
         return;
     }
-    if (!start(*load.config))
+    if (!session_) {
+        if (!start(*load.config))
+            emit failed();
+        return;
+    }
+    if (const QString why = session_->reload(*load.config); !why.isEmpty()) {
+        logLine(why);
         emit failed();
+        return;
+    }
+    logPolling(*load.config);
 }
 
 } // namespace tlx::monitor

@@ -9,8 +9,8 @@
 
 namespace tlx::monitor {
 
-// The running monitor: a session from the configuration file, made anew when the file is read
-// again (SIGHUP). A file that does not read keeps the running session.
+// The running monitor: a session from the configuration file, which takes the file again on
+// SIGHUP and keeps what did not change. A file that does not read keeps the running session.
 class Service : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +25,8 @@ signals:
     void failed();
 
 private:
+    void logPolling(const MonitorConfig& config) const;
+
     QString configPath_;
     std::unique_ptr<MonitorSession> session_;
 };

@@ -1,5 +1,7 @@
 #include "monitor/station_board.h"
 
+#include <algorithm>
+
 namespace tlx::monitor {
 
 namespace {
@@ -25,18 +27,36 @@ const char* stationStateName(StationState state) {
 }
 
 StationBoard::StationBoard(const MonitorConfig& config, QObject* parent) : QObject(parent) {
+    reconfigure(config, {});
+}
+
+void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>& keptLines) {
+    QList<StationStatus> stations;
+    QHash<QString, qsizetype> index;
+    QList<LineStatus> lines;
     for (const LineConfig& line : config.lines) {
-        lines_.append({line.name, line.interval, false, std::nullopt});
+        const auto keptLine =
+            std::find_if(lines_.cbegin(), lines_.cend(), [&](const LineStatus& s) {
+                return s.name == line.name && keptLines.contains(line.name);
+            });
+        lines.append(keptLine != lines_.cend() ? *keptLine
+                                               : LineStatus{line.name, line.interval, false, {}});
         for (const StationConfig& station : line.stations) {
-            StationStatus status;
+            const StationStatus* kept =
+                keptLines.contains(line.name) ? find(line.name, station.station) : nullptr;
+            StationStatus status = kept != nullptr ? *kept : StationStatus{};
             status.line = line.name;
             status.station = station.station;
             status.name = station.name;
             status.location = station.location;
-            index_.insert(keyOf(line.name, station.station), stations_.size());
-            stations_.append(status);
+            index.insert(keyOf(line.name, station.station), stations.size());
+            stations.append(status);
         }
     }
+    stations_ = std::move(stations);
+    index_ = std::move(index);
+    lines_ = std::move(lines);
+    emit reconfigured();
 }
 
 const StationStatus* StationBoard::find(const QString& line, int station) const {

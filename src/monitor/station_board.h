@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -70,6 +71,10 @@ class StationBoard : public QObject {
 public:
     explicit StationBoard(const MonitorConfig& config, QObject* parent = nullptr);
 
+    // The stations of a new configuration, in its order: those of the lines in `keptLines` keep
+    // their state and counters, every other one begins Waiting. Emits reconfigured.
+    void reconfigure(const MonitorConfig& config, const QSet<QString>& keptLines);
+
     const QList<StationStatus>& stations() const { return stations_; }
     const StationStatus* find(const QString& line, int station) const;
     const QList<LineStatus>& lines() const { return lines_; }
@@ -85,6 +90,8 @@ public:
 signals:
     // After every change of a station: a poll's result, a line going down or up, new offsets.
     void stationChanged(const tlx::monitor::StationStatus& status);
+    // After reconfigure: stations may have come, gone or begun again.
+    void reconfigured();
 
 private:
     StationStatus* findMutable(const QString& line, int station);

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -38,6 +39,11 @@ public:
     bool start(const QStringList& arguments) {
         process_ = std::make_unique<ScopedProcess>();
         process_->endWithTest();
+        // The history's default folder is the test's own, never the user's.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("STATE_DIRECTORY"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome_.path());
+        process_->process().setProcessEnvironment(environment);
         process_->process().setReadChannel(QProcess::StandardError);
         return process_->start(QStringLiteral(TLX_MONITOR_PATH), arguments);
     }
@@ -70,6 +76,7 @@ public:
 
 private:
     std::unique_ptr<ScopedProcess> process_;
+    QTemporaryDir stateHome_;
     QString log_;
 };
 

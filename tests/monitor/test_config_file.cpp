@@ -52,6 +52,9 @@ mqtt:
   ca_file: /etc/ssl/ca.pem
   keepalive: 30
   qos: 0
+history:
+  path: history/monitor.sqlite
+  retention: 90d
 )";
     const ConfigLoad load = parseConfig(yaml, "/etc/tlx3097");
     QVERIFY2(load.config, qPrintable(load.errors.value(0).message));
@@ -85,6 +88,8 @@ mqtt:
     QCOMPARE(c.mqtt.caFile, "/etc/ssl/ca.pem");
     QCOMPARE(c.mqtt.keepAliveSeconds, 30);
     QCOMPARE(c.mqtt.qos, 0);
+    QCOMPARE(c.history.path, "/etc/tlx3097/history/monitor.sqlite");
+    QCOMPARE(c.history.retention, std::chrono::hours(24 * 90));
 }
 
 void TestConfigFile::defaultsWhereTheFileIsSilent() {
@@ -98,6 +103,8 @@ void TestConfigFile::defaultsWhereTheFileIsSilent() {
     QCOMPARE(line.retries, 1);
     QCOMPARE(load.config->http.address, "127.0.0.1");
     QCOMPARE(load.config->http.port, 9797);
+    QVERIFY(load.config->history.path.isEmpty());
+    QCOMPARE(load.config->history.retention, std::chrono::hours(24 * 30));
     QVERIFY(!load.config->mqtt.enabled);
 
     const ConfigLoad bare =
@@ -144,6 +151,9 @@ void TestConfigFile::refusesFaultyFiles_data() {
     QTest::newRow("interval too short")
         << head + "    interval: 10ms\n    stations: [{station: 1}]\n"
         << 4 << 15 << "from 100 ms";
+    QTest::newRow("interval too long, named in hours")
+        << head + "    interval: 2h\n    stations: [{station: 1}]\n"
+        << 4 << 15 << "from 100 ms to 1 h, in ms";
     QTest::newRow("retries a list") << head + "    retries: [1]\n    stations: [{station: 1}]\n"
                                     << 4 << 14 << "retries must be a whole number";
     QTest::newRow("name a list") << QByteArray("lines:\n  - name: [a]\n    port: COM1\n"
@@ -196,6 +206,10 @@ void TestConfigFile::refusesFaultyFiles_data() {
                                          << 4 << 11 << "listen must be an address and a port";
     QTest::newRow("listen on a name") << good + "http:\n  listen: example.org:80\n"
                                       << 4 << 11 << "listen must be";
+    QTest::newRow("history retention under a day") << good + "history:\n  retention: 12h\n"
+                                                   << 4 << 14 << "from 1 d to 3650 d";
+    QTest::newRow("history path empty") << good + "history: {path: \"\"}\n"
+                                        << 3 << 17 << "path must name a file";
     QTest::newRow("mqtt port a word") << good + "mqtt:\n  port: mqtt\n"
                                       << 4 << 9 << "port must be a whole number from 1 to 65535";
     QTest::newRow("mqtt discovery not a flag") << good + "mqtt:\n  discovery: sometimes\n"
@@ -239,7 +253,7 @@ void TestConfigFile::reportsEveryFault() {
     QCOMPARE(places, QStringList({"4:11", "5:26", "5:42", "6:1"}));
     QCOMPARE(configErrorText("monitor.yaml", load.errors[3]),
              "monitor.yaml:6:1: unknown key \"colour\" in the configuration; known keys: lines, "
-             "http, mqtt");
+             "http, mqtt, history");
 }
 
 // Two lines are refused on one port however each names it, and only then.

@@ -56,7 +56,7 @@ void TestLinePoller::cleanup() {
 }
 
 void TestLinePoller::startPolling() {
-    const MonitorConfig config{{line()}, {}, {}};
+    const MonitorConfig config{{line()}, {}, {}, {}};
     board_ = std::make_unique<StationBoard>(config);
     poller_ = std::make_unique<LinePoller>(config.lines[0], dir_->path(), *board_);
     poller_->start();

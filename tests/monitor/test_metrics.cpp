@@ -22,7 +22,7 @@ void TestMetrics::readingsOnlyWhileCurrent() {
     cellar.name = "cellar";
     cellar.interval = std::chrono::milliseconds(2500);
     cellar.stations = {{5, {}, {}}};
-    const MonitorConfig config{{line, cellar}, {}, {}};
+    const MonitorConfig config{{line, cellar}, {}, {}, {}};
     StationBoard board(config);
     board.recordLineState("hall", std::nullopt);
     board.recordLineState("hall", std::chrono::milliseconds(250));

@@ -33,7 +33,7 @@ void TestPollerThreads::stalledHttpDoesNotStopPolling() {
     line.interval = std::chrono::milliseconds(100);
     line.timeout = std::chrono::milliseconds(500);
     line.stations = {{1, {}, {}}, {2, {}, {}}};
-    const MonitorConfig config{{line}, {}, {}};
+    const MonitorConfig config{{line}, {}, {}, {}};
     StationBoard board(config);
     QList<QDateTime> taken;
     connect(&board, &StationBoard::stationChanged, this, [&](const StationStatus& status) {

@@ -19,15 +19,9 @@ const QByteArray Offline = QByteArrayLiteral("offline");
 
 MqttBridge::MqttBridge(const MqttConfig& config, StationBoard& board, QObject* parent)
     : QObject(parent), config_(config), board_(board), topics_(config) {
-    for (const StationStatus& status : board_.stations()) {
-        stationTopics_ << topics_.state(status.line, status.station)
-                       << topics_.availability(status.line, status.station);
-        if (config_.discovery) {
-            for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
-                discoveryTopics_ << topics_.discovery(status.line, status.station, quantity);
-        }
-    }
+    collectTopics();
     connect(&client_, &MqttClient::connected, this, &MqttBridge::publishAll);
+    connect(&board_, &StationBoard::reconfigured, this, &MqttBridge::followBoard);
     connect(&client_, &MqttClient::messageReceived, this, &MqttBridge::removeLeftover);
     connect(&board_, &StationBoard::stationChanged, this,
             [this](const StationStatus& status) { publishStation(status, false); });
@@ -84,6 +78,48 @@ void MqttBridge::stop() {
     client_.stop();
 }
 
+void MqttBridge::collectTopics() {
+    stationTopics_.clear();
+    discoveryTopics_.clear();
+    for (const StationStatus& status : board_.stations()) {
+        stationTopics_ << topics_.state(status.line, status.station)
+                       << topics_.availability(status.line, status.station);
+        if (config_.discovery) {
+            for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
+                discoveryTopics_ << topics_.discovery(status.line, status.station, quantity);
+        }
+    }
+}
+
+void MqttBridge::followBoard() {
+    const QSet<QString> oldStation = stationTopics_;
+    const QSet<QString> oldDiscovery = discoveryTopics_;
+    collectTopics();
+    if (!client_.isConnected())
+        return; // publishAll follows the connection
+    for (const QSet<QString>& left :
+         {oldStation - stationTopics_, oldDiscovery - discoveryTopics_}) {
+        for (const QString& topic : left) {
+            published_.remove(topic);
+            clear(topic);
+        }
+    }
+    // Names and locations may have changed; a station that stayed keeps its availability.
+    publishDiscovery();
+    for (const StationStatus& status : board_.stations())
+        publishStation(status, false);
+}
+
+void MqttBridge::publishDiscovery() {
+    if (!config_.discovery)
+        return;
+    for (const StationStatus& status : board_.stations()) {
+        for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
+            client_.publish(topics_.discovery(status.line, status.station, quantity),
+                            discoveryPayload(topics_, status, quantity), config_.qos, true);
+    }
+}
+
 void MqttBridge::publishAll() {
     published_.clear();
     client_.publish(topics_.status(), Online, config_.qos, true);
@@ -93,13 +129,7 @@ void MqttBridge::publishAll() {
     // Records an earlier version left under the client id alone go the same way.
     if (!topics_.formerDiscoveryFilter().isEmpty())
         client_.subscribe(topics_.formerDiscoveryFilter(), config_.qos);
-    if (config_.discovery) {
-        for (const StationStatus& status : board_.stations()) {
-            for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
-                client_.publish(topics_.discovery(status.line, status.station, quantity),
-                                discoveryPayload(topics_, status, quantity), config_.qos, true);
-        }
-    }
+    publishDiscovery();
     for (const StationStatus& status : board_.stations())
         publishStation(status, true);
 }

@@ -35,6 +35,11 @@ private:
         QDateTime stateTime;
     };
 
+    // The topics of the board's stations, as they are now.
+    void collectTopics();
+    // The board changed its stations: those that left are cleared, the others published.
+    void followBoard();
+    void publishDiscovery();
     void publishAll();
     void publishStation(const StationStatus& status, bool force);
     void removeLeftover(const QString& topic, const QByteArray& payload, bool retained);

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
@@ -168,10 +169,9 @@ QByteArray historyCsv(const QList<HistoryPoint>& points) {
 }
 
 std::optional<qint64> parseSince(const QString& text) {
-    bool isNumber = false;
-    const qint64 msecs = text.toLongLong(&isNumber);
-    if (isNumber)
-        return msecs;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+    if (digits.match(text).hasMatch())
+        return text.toLongLong();
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     // A time without its offset would be read in the monitor's zone: refuse it.
     if (!time.isValid() || time.timeSpec() == Qt::LocalTime)

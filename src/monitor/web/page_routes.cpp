@@ -80,8 +80,10 @@ HistoryRequest readHistoryRequest(const QHttpServerRequest& request, const Stati
     HistoryRequest result;
     const QString line = query.queryItemValue("line", QUrl::FullyDecoded);
     const QString stationText = query.queryItemValue("station", QUrl::FullyDecoded);
-    bool isNumber = false;
-    const int station = stationText.toInt(&isNumber);
+    // Digits only: toInt alone takes a sign, blanks around and what follows a NUL.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    const bool isNumber = digits.match(stationText).hasMatch();
+    const int station = stationText.toInt();
     if (!query.hasQueryItem("line") || !isNumber) {
         result.refusal =
             error(Status::BadRequest, QStringLiteral("line and station are needed, e.g. "

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 const QString Status = QStringLiteral("tlx3097/e2e-monitor/status");
@@ -76,6 +78,16 @@ void TestMonitorMqtt::sensorsReachTheBroker() {
     QCOMPARE(record["device"]["name"].toString(), "Office");
     QCOMPARE(record["device"]["suggested_area"].toString(), "F2");
     QCOMPARE(record["state_topic"].toString(), OfficeState);
+
+    // SIGHUP with the file as it was: nothing goes offline, not even for a moment.
+    const qsizetype beforeReload = live.messages().size();
+    ::kill(pid_t(monitor.process().processId()), SIGHUP);
+    QVERIFY(monitor.waitForLog(QRegularExpression("1 line\\(s\\) kept as they run, 0 started"))
+                .hasMatch());
+    const qsizetype states = live.count(OfficeState);
+    QTRY_VERIFY_WITH_TIMEOUT(live.count(OfficeState) >= states + 2, 15000);
+    for (const auto& message : live.messages().mid(beforeReload))
+        QVERIFY2(message.payload != "offline", qPrintable(message.topic));
 
     // The lab's sensor falls silent, then answers again.
     QCOMPARE(hall.toggleMute(), "silent 2");

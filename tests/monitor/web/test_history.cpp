@@ -1,5 +1,8 @@
 #include "monitor/web/history.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tlx::monitor;
@@ -37,16 +40,24 @@ QString describe(const QList<HistoryPoint>& points) {
 
 } // namespace
 
-// The rings behind the page's chart, fed by the station board as the pollers write it.
+// The history behind the page's chart in a real SQLite file, fed by the station board as the
+// pollers write it.
 class TestHistory : public QObject {
     Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir_;
+    HistoryConfig config_;
 
 private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        config_ = HistoryConfig{dir_->filePath("state/history.sqlite"), std::chrono::hours(48)};
+    }
+
+    // The same points while they wait for their batch and once written.
     void readingsAndOutagesBecomePointsAndGaps() {
         StationBoard board(twoStations());
-        History history(board, 100, Start);
+        History history(board, config_);
         QVERIFY(history.points("hall", 1).isEmpty());
-        QCOMPARE(history.allocatedBytes(), 0);
 
         board.recordReading("hall", 1, reading(21.5, 40.25, 1));
         board.recordOffsets("hall", 1, Offsets{0.5, 0, Start.addSecs(1)}); // same reading again
@@ -58,27 +69,25 @@ private slots:
         board.recordReading("hall", 1, reading(21.6, 655.35, 7));
         board.setLineDown("hall", true, Start.addSecs(8));
 
-        QCOMPARE(describe(history.points("hall", 1)),
-                 "1:21.5/40.25 2:-3.07/0 3:gap(silent) 7:21.6/655.35 8:gap(line_down)");
+        const QString one = "1:21.5/40.25 2:-3.07/0 3:gap(silent) 7:21.6/655.35 8:gap(line_down)";
+        QCOMPARE(describe(history.points("hall", 1)), one);
+        QCOMPARE(describe(history.points("hall", 2)), "5:gap(line_down)");
+        history.flush();
+        QCOMPARE(history.pendingRows(), 0u);
+        QCOMPARE(describe(history.points("hall", 1)), one);
         QCOMPARE(describe(history.points("hall", 2)), "5:gap(line_down)");
         QVERIFY(history.points("hall", 3).isEmpty());
         QVERIFY(history.points("yard", 1).isEmpty());
     }
 
-    void fullRingKeepsTheNewestInOrder() {
-        StationBoard board(twoStations());
-        History history(board, 5, Start);
-        for (int second = 1; second <= 8; ++second)
-            board.recordReading("hall", 1, reading(20 + second, 50, second));
-        QCOMPARE(describe(history.points("hall", 1)), "4:24/50 5:25/50 6:26/50 7:27/50 8:28/50");
-    }
-
     void clockSteppedBackKeepsTimesIncreasing() {
         StationBoard board(twoStations());
-        History history(board, 10, Start);
+        History history(board, config_);
         board.recordReading("hall", 1, reading(20, 50, 10));
         board.recordReading("hall", 1, reading(21, 50, 5));
+        history.flush();
         board.recordReading("hall", 1, reading(22, 50, 10));
+        history.flush();
         const QList<HistoryPoint> points = history.points("hall", 1);
         QCOMPARE(points.size(), 3);
         QVERIFY(points[0].msecsSinceEpoch < points[1].msecsSinceEpoch);
@@ -99,21 +108,112 @@ private slots:
         QFETCH(qint64, sinceMsecs);
         QFETCH(QString, expected);
         StationBoard board(twoStations());
-        History history(board, 10, Start);
-        for (int second = 1; second <= 3; ++second)
+        History history(board, config_);
+        for (int second = 1; second <= 3; ++second) {
             board.recordReading("hall", 1, reading(20 + second, 50, second));
+            if (second == 2)
+                history.flush(); // some written, some waiting
+        }
         QCOMPARE(describe(history.points("hall", 1, Start.toMSecsSinceEpoch() + sinceMsecs)),
                  expected);
     }
 
-    // 24 h at 1 s in 8 bytes a sample, and no spare room once full.
-    void fullDayTakesEightBytesASample() {
+    // What was written before a stop is there after it, with the time the monitor was away
+    // as a gap; what still waited is written when the monitor ends.
+    void restartKeepsTheHistoryWithAGap() {
+        {
+            StationBoard board(twoStations());
+            History history(board, config_);
+            board.recordReading("hall", 1, reading(21, 50, 1));
+            history.flush();
+            board.recordReading("hall", 1, reading(22, 51, 2));
+        }
         StationBoard board(twoStations());
-        History history(board, History::DefaultCapacity, Start);
-        for (int second = 0; second < History::DefaultCapacity + 10; ++second)
-            board.recordReading("hall", 1, reading(21, 50, second));
-        QCOMPARE(history.points("hall", 1).size(), History::DefaultCapacity);
-        QCOMPARE(history.allocatedBytes(), 86400 * 8);
+        History history(board, config_);
+        const QList<HistoryPoint> points = history.points("hall", 1);
+        QCOMPARE(points.size(), 3);
+        QCOMPARE(describe(points.mid(0, 2)), "1:21/50 2:22/51");
+        QCOMPARE(points[2].gap, StationState::Waiting);
+        QVERIFY(points[2].msecsSinceEpoch >= QDateTime::currentMSecsSinceEpoch() - 60'000);
+        QVERIFY(history.points("hall", 2).isEmpty()); // nothing to break: no gap
+    }
+
+    // Every sample for a day, then minute means; a gap stays a gap at both resolutions; past
+    // the retention nothing.
+    void olderThanADayIsKeptAsMinutes() {
+        StationBoard board(twoStations());
+        History history(board, config_);
+        const int hours = 26;
+        for (int second = 0; second < hours * 3600; second += 10) {
+            if (second == 3600) // an hour in: silent for a minute
+                board.recordFailure("hall", 1, PollResult::Timeout, Start.addSecs(second));
+            else if (second < 3600 || second > 3660)
+                board.recordReading("hall", 1, reading(20 + (second / 10 % 6) * 0.1, 50, second));
+        }
+        history.flush();
+        const int samples = hours * 360 - 6;
+        QCOMPARE(history.points("hall", 1).size(), samples);
+
+        history.prune(Start.addSecs(hours * 3600));
+        const QList<HistoryPoint> points = history.points("hall", 1);
+        // Two hours of minutes (the silent one a gap), then the samples of the last day.
+        const int firstSample = 2 * 360 - 6;
+        QCOMPARE(points.size(), 2 * 60 + (samples - firstSample));
+        QCOMPARE(describe(points.mid(0, 2)), "0:20.25/50 60:20.25/50");
+        QCOMPARE(describe(points.mid(59, 4)), "3540:20.25/50 3600:gap(silent) 3670:20.3/50 "
+                                              "3720:20.25/50");
+        QCOMPARE(points[120].msecsSinceEpoch, Start.addSecs(7200).toMSecsSinceEpoch());
+
+        for (int run = 0; run < 2; ++run) // a bounded amount per run: 8 280 samples take two
+            history.prune(Start.addSecs(3600 + 48 * 3600));
+        QCOMPARE(describe(history.points("hall", 1).mid(0, 1)), "3600:gap(silent)");
+        QCOMPARE(history.points("hall", 1).size(), 24 * 60 + 360);
+    }
+
+    // A file that is no database is moved aside, never deleted, and a new one begins.
+    void corruptFileIsMovedAside() {
+        QVERIFY(QDir().mkpath(QFileInfo(config_.path).path()));
+        QFile garbage(config_.path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        const QByteArray junk = QByteArray("not a database, ").repeated(400);
+        garbage.write(junk);
+        garbage.close();
+
+        StationBoard board(twoStations());
+        History history(board, config_);
+        board.recordReading("hall", 1, reading(21, 50, 1));
+        history.flush();
+        QCOMPARE(history.pendingRows(), 0u);
+        QCOMPARE(describe(history.points("hall", 1)), "1:21/50");
+        const QStringList aside = QDir(QFileInfo(config_.path).path())
+                                      .entryList({"history.sqlite.corrupt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QFileInfo(config_.path).dir().filePath(aside[0]));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk);
+    }
+
+    // A folder that cannot be made pauses the history; the readings wait in memory and are
+    // written once it can be.
+    void unusableFolderPausesAndResumes() {
+        QFile blocker(dir_->filePath("state"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        StationBoard board(twoStations());
+        History history(board, config_);
+        board.recordReading("hall", 1, reading(21, 50, 1));
+        history.flush();
+        QCOMPARE(history.pendingRows(), 1u);
+        QCOMPARE(describe(history.points("hall", 1)), "1:21/50");
+
+        QVERIFY(blocker.remove());
+        for (int tick = 0; tick < 10 && history.pendingRows() > 0; ++tick)
+            history.flush();
+        QVERIFY(QFile::exists(config_.path));
+        board.recordReading("hall", 1, reading(22, 50, 2));
+        history.flush();
+        QCOMPARE(history.pendingRows(), 0u);
+        QCOMPARE(describe(history.points("hall", 1)), "1:21/50 2:22/50");
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -46,8 +47,10 @@ struct Reply {
 // feeds as the pollers would.
 class TestPageRoutes : public QObject {
     Q_OBJECT
+    QTemporaryDir dir_;
     StationBoard board_{config()};
-    History history_{board_, 100, Start};
+    History history_{board_,
+                     HistoryConfig{dir_.filePath("history.sqlite"), std::chrono::hours(48)}};
     QHttpServer server_;
     quint16 port_ = 0;
     QNetworkAccessManager network_;
@@ -140,6 +143,12 @@ private slots:
         QTest::newRow("station not a number")
             << "line=hall&station=one" << 400 << "line and station are needed";
         QTest::newRow("no line") << "station=1" << 400 << "line and station are needed";
+        for (const char* station : {"1%00", "%2B1", "%201", "1%20", "-1", "0x1", "01234"})
+            QTest::addRow("station=%s", station)
+                << QStringLiteral("line=hall&station=%1").arg(station) << 400
+                << "line and station are needed";
+        QTest::newRow("since with a sign")
+            << "line=hall&station=1&since=%2B0" << 400 << "since must be";
         QTest::newRow("since a word")
             << "line=hall&station=1&since=yesterday" << 400 << "since must be";
         QTest::newRow("since without its offset")

@@ -170,7 +170,7 @@
     fmtDate: (template) => uPlot.fmtDate(template, monthNames),
     scales: { x: { time: true } },
     series: [
-      { value: (u, v) => (v == null ? "—" : dateTimeFormat.format(new Date(v * 1000))) },
+      { label: T.time, value: (u, v) => (v == null ? "—" : dateTimeFormat.format(new Date(v * 1000))) },
       { label: T.temperature, scale: "°C", stroke: "#c2410c", width: 1.5, spanGaps: false,
         value: valueText("°C") },
       { label: T.humidity, scale: "%RH", stroke: "#1d4ed8", width: 1.5, spanGaps: false,

@@ -58,6 +58,7 @@ class MonitorFixture {
       }
     }
     yaml += 'http:\n  listen: "127.0.0.1:0"\n';
+    yaml += `history:\n  path: ${JSON.stringify(path.join(this.folder, "history.sqlite"))}\n`;
     const config = path.join(this.folder, "monitor.yaml");
     fs.writeFileSync(config, yaml);
     const { match } = await this.startUntil(this.monitorProgram, ["--config", config], "stderr",
