@@ -121,8 +121,21 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board, const History
     server.route("/", Method::Get, [] { return pageResponse(); });
     server.route("/page/<arg>", Method::Get,
                  [](const QString& name) { return assetResponse(name); });
-    server.route("/api/stations", Method::Get,
-                 [&board] { return json(stationsJson(board, QDateTime::currentDateTimeUtc())); });
+    const auto* changes = new StationChanges(board, &server);
+    server.route("/api/stations", Method::Get, [&board, changes](const QHttpServerRequest& req) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString since = req.query().queryItemValue("since", QUrl::FullyDecoded);
+        if (req.query().hasQueryItem("since") && !StationChanges::isVersion(since))
+            return error(Status::BadRequest,
+                         QStringLiteral("since must be the version of an earlier "
+                                        "answer, not \"%1\"")
+                             .arg(since));
+        if (const auto delta = changes->since(since))
+            return json(stationChangesJson(board, *delta, changes->version(), now));
+        QJsonObject all = stationsJson(board, now);
+        all.insert("version", changes->version());
+        return json(all);
+    });
     server.route("/api/history", Method::Get, [&board, &history](const QHttpServerRequest& req) {
         HistoryRequest request = readHistoryRequest(req, board);
         if (request.refusal)

@@ -40,7 +40,7 @@ class MonitorFixture {
     });
   }
 
-  // lines: [{name, interval, simArgs, stations: [{station, name, location}]}]. Each line gets
+  // lines: [{name, interval, baud?, simArgs, stations: [{station, name, location}]}]. Each line gets
   // its own simulator (simArgs added to its link); the page's URL, and the simulators by line
   // name for their signals.
   async startMonitor(lines) {
@@ -51,7 +51,8 @@ class MonitorFixture {
       const { child } = await this.startUntil(this.simProgram, [...line.simArgs, "--link", link],
         "stdout", /^\//);
       sims[line.name] = child;
-      yaml += `  - name: ${line.name}\n    port: ${link}\n    interval: ${line.interval}\n    stations:\n`;
+      yaml += `  - name: ${line.name}\n    port: ${link}\n    interval: ${line.interval}\n` +
+        (line.baud ? `    baud: ${line.baud}\n` : "") + "    stations:\n";
       for (const s of line.stations) {
         yaml += `      - station: ${s.station}\n        name: ${JSON.stringify(s.name)}\n` +
           `        location: ${JSON.stringify(s.location)}\n`;

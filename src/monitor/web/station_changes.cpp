@@ -1,0 +1,58 @@
+#include "monitor/web/station_changes.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace tlx::monitor::web {
+
+StationChanges::StationChanges(const StationBoard& board, QObject* parent)
+    : QObject(parent), board_(board),
+      run_(QString::number(QRandomGenerator::global()->generate(), 16)),
+      marks_(board.stations().size()) {
+    connect(&board, &StationBoard::stationChanged, this, &StationChanges::note);
+}
+
+QString StationChanges::version() const {
+    return run_ + QLatin1Char('-') + QString::number(counter_);
+}
+
+bool StationChanges::isVersion(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{1,8}-[0-9]{1,19}$"));
+    return form.match(text).hasMatch();
+}
+
+std::optional<StationChanges::Delta> StationChanges::since(const QString& version) const {
+    const qsizetype dash = version.indexOf(QLatin1Char('-'));
+    bool isNumber = false;
+    const quint64 from = version.mid(dash + 1).toULongLong(&isNumber);
+    if (dash < 0 || version.left(dash) != run_ || !isNumber || from > counter_)
+        return std::nullopt;
+    Delta delta;
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
+        if (marks_[i].stateChanged > from)
+            delta.stations.append(i);
+        else if (marks_[i].changed > from)
+            delta.readings.append(i);
+    }
+    return delta;
+}
+
+void StationChanges::note(const StationStatus& status) {
+    const StationStatus* found = board_.find(status.line, status.station);
+    if (found == nullptr)
+        return;
+    Mark& mark = marks_[found - board_.stations().data()];
+    const bool stateChanged = status.state != mark.state || status.silentSince != mark.silentSince;
+    // A failed poll of a station already silent, or new offsets, change nothing the page shows.
+    if (!stateChanged && status.state != StationState::Answering)
+        return;
+    ++counter_;
+    mark.changed = counter_;
+    if (stateChanged) {
+        mark.stateChanged = counter_;
+        mark.state = status.state;
+        mark.silentSince = status.silentSince;
+    }
+}
+
+} // namespace tlx::monitor::web
