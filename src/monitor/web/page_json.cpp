@@ -133,12 +133,11 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
             QJsonObject{{"changed", changed}, {"time", timeText(now)}, {"version", version}})
             .toJson(QJsonDocument::Compact);
     head.chop(1); // the closing brace: the readings follow
-    // Drifting values change nearly every station every second: a few bytes each keep an open
+    // Drifting values change nearly every station every second: a dozen bytes each keep an open
     // page cheap at a thousand stations.
     TextBuffer out(head, delta.readings.size());
     out.roomForPoint();
     out.put(",\"readings\":[");
-    const qint64 nowMs = now.toMSecsSinceEpoch();
     for (qsizetype i = 0; i < delta.readings.size(); ++i) {
         const StationStatus& status = board.stations().at(delta.readings[i]);
         const Reading& reading = *status.lastGood;
@@ -147,11 +146,9 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
             out.put(',');
         out.number(delta.readings[i]);
         out.put(',');
-        out.number(qRound(reading.temperatureCelsius * 100));
+        out.number(hundredths(reading.temperatureCelsius));
         out.put(',');
-        out.number(qRound(reading.humidityPercent * 100));
-        out.put(',');
-        out.number(nowMs - reading.time.toMSecsSinceEpoch());
+        out.number(hundredths(reading.humidityPercent));
     }
     out.roomForPoint();
     out.put("]}");

@@ -18,8 +18,8 @@ QJsonObject stationsJson(const StationBoard& board, const QDateTime& now);
 
 // GET /api/stations?since=VERSION, what an open page needs each second: `changed`, the stations
 // whose state changed, each as in stationsJson with its `index` in the list; `readings`, for the
-// stations that answered before and still answer, four integers each: index, temperature and
-// humidity in hundredths, and how many ms before `time` the reading was taken; and `version`.
+// stations that answered before and still answer with other values, three integers each: index,
+// temperature and humidity in hundredths; and `version`.
 QByteArray stationChangesJson(const StationBoard& board, const StationChanges::Delta& delta,
                               const QString& version, const QDateTime& now);
 

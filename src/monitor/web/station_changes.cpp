@@ -43,9 +43,14 @@ void StationChanges::note(const StationStatus& status) {
         return;
     Mark& mark = marks_[found - board_.stations().data()];
     const bool stateChanged = status.state != mark.state || status.silentSince != mark.silentSince;
-    // A failed poll of a station already silent, or new offsets, change nothing the page shows.
-    if (!stateChanged && status.state != StationState::Answering)
+    const int temperature = status.current ? hundredths(status.current->temperatureCelsius) : 0;
+    const int humidity = status.current ? hundredths(status.current->humidityPercent) : 0;
+    // A failed poll of a station already silent, the same values again, or new offsets change
+    // nothing the page shows.
+    if (!stateChanged && temperature == mark.temperature && humidity == mark.humidity)
         return;
+    mark.temperature = temperature;
+    mark.humidity = humidity;
     ++counter_;
     mark.changed = counter_;
     if (stateChanged) {

@@ -5,10 +5,16 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtNumeric>
 
 #include <optional>
 
 namespace tlx::monitor::web {
+
+// A reading's value as the page shows it and the delta carries it: 21.54 -> 2154.
+inline int hundredths(double value) {
+    return qRound(value * 100);
+}
 
 // Which stations changed since a page's last answer, so that an open page is sent only those.
 // A version names this run of the board and a change counter: a version from another run (a
@@ -16,7 +22,7 @@ namespace tlx::monitor::web {
 class StationChanges : public QObject {
 public:
     struct Delta {
-        QList<qsizetype> readings; // answering before and now: only a new reading
+        QList<qsizetype> readings; // answering before and now: only new values
         QList<qsizetype> stations; // anything else: a new state or since when
     };
     // Positions in board.stations(). Follows the board from construction on.
@@ -39,6 +45,8 @@ private:
         quint64 stateChanged = 0; // the counter at the last change of state or since when
         StationState state = StationState::Waiting;
         QDateTime silentSince;
+        int temperature = 0; // hundredths, as the page shows them
+        int humidity = 0;
     };
     QList<Mark> marks_;
 };

@@ -248,7 +248,7 @@ private slots:
         QVERIFY(!version.isEmpty());
         struct Step {
             std::function<void()> change;
-            QString readings; // as the answer writes them, without the age of each
+            QString readings; // as the answer writes them
             QList<int> changed;
         };
         const Step steps[] = {
@@ -258,6 +258,11 @@ private slots:
              },
              "0,-5,4100",
              {}},
+            {[&] {
+                 board_.recordReading("hall", 1, Reading{-0.05, 41, 2, Start.addSecs(5)});
+             },
+             "",
+             {}}, // the same values again: nothing the page shows changed
             {[&] { board_.recordFailure("hall", 2, PollResult::Timeout, Start.addSecs(4)); },
              "",
              {}}, // silent already: nothing new to show
@@ -277,12 +282,8 @@ private slots:
             const QJsonObject delta = reply.json();
             QVERIFY(!delta.contains("stations"));
             QStringList readings;
-            const QJsonArray numbers = delta["readings"].toArray();
-            for (qsizetype i = 0; i + 3 < numbers.size(); i += 4)
-                readings << QStringLiteral("%1,%2,%3")
-                                .arg(numbers[i].toInt())
-                                .arg(numbers[i + 1].toInt())
-                                .arg(numbers[i + 2].toInt());
+            for (const QJsonValue& number : delta["readings"].toArray())
+                readings << QString::number(number.toInt());
             QCOMPARE(readings.join(','), step.readings);
             QList<int> changed;
             for (const QJsonValue& station : delta["changed"].toArray())

@@ -74,7 +74,8 @@
     { text: T.temperature, unit: "°C", sort: (s) => (s.current ? s.current.temperature : null) },
     { text: T.humidity, unit: "%RH", sort: (s) => (s.current ? s.current.humidity : null) },
     { text: T.state, sort: (s) => ({ line_down: 0, silent: 1, waiting: 2, answering: 3 })[s.state] },
-    { text: T.lastGood, sort: (s) => (s.last_good ? new Date(s.last_good.time).getTime() : null) },
+    { text: T.lastGood,
+      sort: (s) => (s.state !== "answering" && s.last_good ? new Date(s.last_good.time).getTime() : null) },
   ];
   let stations = [];          // as the monitor last gave them, by index
   let rows = [];              // by index: { row, cells, key, search }
@@ -133,6 +134,7 @@
       row.dataset.index = index;
       line.tbody.append(row);
       line.indexes.push(index);
+      line.section.style.setProperty("--rows", line.indexes.length);
       rows.push({ row, cells, key: keyOf(s), shown: {},
         search: [s.line, s.name, s.location].map((t) => t.toLowerCase()),
         numbers: new Set(`${s.line} ${s.name} ${s.location}`.match(/\d+/g)) });
@@ -166,7 +168,8 @@
       number(s.current && s.current.temperature),
       number(s.current && s.current.humidity),
       stateText(s),
-      !last ? T.never : s.state === "answering" ? when(last.time)
+      // While it answers, its values are the last good reading: nothing to repeat each second.
+      !last ? T.never : s.state === "answering" ? ""
         : `${when(last.time)} (${number(last.temperature)} °C, ${number(last.humidity)} %RH)`,
     ];
     for (let i = 0; i < 4; i++) {
@@ -338,7 +341,6 @@
   }
 
   function applyChanges(body) {
-    const serverMs = Date.parse(body.time);
     const touchedLines = new Set();
     for (const changed of body.changed) {
       const { index, ...s } = changed;
@@ -347,9 +349,9 @@
       touchedLines.add(s.line);
     }
     const r = body.readings;
-    for (let i = 0; i + 3 < r.length; i += 4) {
+    for (let i = 0; i + 2 < r.length; i += 3) {
       const s = stations[r[i]];
-      s.current = s.last_good = { time: serverMs - r[i + 3], temperature: r[i + 1] / 100, humidity: r[i + 2] / 100 };
+      s.current = s.last_good = { temperature: r[i + 1] / 100, humidity: r[i + 2] / 100 };
       paintRow(r[i]);
       touchedLines.add(s.line);
     }
@@ -480,7 +482,9 @@
       silentOnlyBox.checked = false;
       applyFilter();
     }
+    // Lines out of sight are laid out only when near: once more after they have been.
     rows[index].row.scrollIntoView({ block: "nearest" });
+    requestAnimationFrame(() => rows[index].row.scrollIntoView({ block: "nearest" }));
   }
 
   function choose(key, show) {

@@ -29,7 +29,7 @@ class MonitorFixture {
     const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
     this.children.push(child);
     const other = stream === "stdout" ? child.stderr : child.stdout;
-    other.pipe(process.stderr);
+    other.on("data", (chunk) => process.stderr.write(chunk)); // not pipe: dozens of children
     return new Promise((resolve, reject) => {
       child.on("exit", (code) => reject(new Error(`${path.basename(program)} ended with ${code}`)));
       readline.createInterface({ input: child[stream] }).on("line", (line) => {

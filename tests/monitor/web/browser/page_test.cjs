@@ -128,11 +128,14 @@ async function chinese(browser, server) {
 }
 
 // Where an element sits: within the window, and clear of the trend panel at its bottom.
-const placement = (page, selector) => page.$eval(selector, (el) => {
-  const r = el.getBoundingClientRect();
+function placed(selector) {
+  const r = document.querySelector(selector).getBoundingClientRect();
   const trend = document.getElementById("trend").getBoundingClientRect();
   return { inWindow: r.top >= 0 && r.bottom <= innerHeight, clearOfTrend: r.bottom <= trend.top };
-});
+}
+const placement = (page, selector) => page.evaluate(placed, selector);
+// Waits until the element is in the window above the trend panel: scrolling settles in a frame.
+const inSight = (page, selector) => page.waitForFunction(`(${placed})(${JSON.stringify(selector)}).clearOfTrend && (${placed})(${JSON.stringify(selector)}).inWindow`, null, WAIT);
 const TOWER_27 = '#lines section[data-line="tower"] tbody tr[data-index="29"]'; // 3 rows before it
 const shownRows = (page) => page.$$eval("#lines tbody tr", (rows) => rows
   .filter((row) => row.offsetParent !== null)
@@ -163,7 +166,7 @@ async function building(browser, server) {
   assert.match(entry[3], /^silent since \d\d:\d\d:\d\d$/);
   assert.equal((await placement(page, TOWER_27)).clearOfTrend, false);
   await page.click("#attention-list a");
-  assert.deepEqual(await placement(page, TOWER_27), { inWindow: true, clearOfTrend: true });
+  await inSight(page, TOWER_27);
   assert.deepEqual(await placement(page, "#trend"), { inWindow: true, clearOfTrend: false });
   assert.equal(await page.textContent("#trend-title"), "Trend: line tower, station 27 · Office 27 · Floor 6");
   assert.match(await page.getAttribute(TOWER_27, "class"), /selected/);
@@ -208,7 +211,7 @@ async function building(browser, server) {
   assert.equal(await shared.textContent("#attention-title"), "无应答：1");
   assert.match(await shared.textContent("#attention-list .since"), /^自 \d\d:\d\d:\d\d 起无应答$/);
   assert.equal(await shared.textContent("#trend-title"), "趋势：线路 tower，站号 27 · Office 27 · Floor 6");
-  assert.deepEqual(await placement(shared, TOWER_27), { inWindow: true, clearOfTrend: true });
+  await inSight(shared, TOWER_27);
   assert.equal(await shared.textContent('label:has(#silent-only)'), " 仅显示无应答");
   assert.equal(await shared.textContent('section[data-line="tower"] .count'), "29 / 30 正常应答");
   assert.deepEqual(sharedProblems, []);
