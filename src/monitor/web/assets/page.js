@@ -10,6 +10,10 @@
   const RESYNC_EVERY_MS = 10 * 60 * 1000; // a full reload also follows a restarted monitor
   const MAX_POINTS = 200000;
 
+  // Asked for first, so that the monitor answers while the page sets itself up.
+  const fetchStations = (query) => fetch("api/stations" + query, { cache: "no-store" });
+  let firstAnswer = fetchStations("");
+
   const lang = tlxLanguage(navigator.languages && navigator.languages.length
     ? navigator.languages : [navigator.language]);
   const T = TLX_TEXTS[lang];
@@ -101,6 +105,7 @@
     chooser.replaceChildren();
     rows = [];
     lines = new Map();
+    const options = document.createDocumentFragment();
     stations.forEach((s, index) => {
       let line = lines.get(s.line);
       if (!line) {
@@ -139,8 +144,9 @@
         search: [s.line, s.name, s.location].map((t) => t.toLowerCase()),
         numbers: new Set(`${s.line} ${s.name} ${s.location}`.match(/\d+/g)) });
       const label = `${s.line} / ${s.station}` + (s.name ? ` ${s.name}` : "");
-      chooser.append(new Option(label, keyOf(s)));
+      options.append(new Option(label, keyOf(s)));
     });
+    chooser.append(options);
     for (const [name, line] of lines) {
       line.section.classList.toggle("collapsed", collapsed.has(name));
       line.toggle.setAttribute("aria-expanded", String(!collapsed.has(name)));
@@ -181,10 +187,11 @@
   }
 
   // --- Find: the filter box, "not answering only", sorting, collapsing ---------------------
-  function matches(index) {
+  const filterTerms = () => filterBox.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
+
+  function matches(index, terms) {
     const s = stations[index];
     if (silentOnlyBox.checked && !notAnswering(s)) return false;
-    const terms = filterBox.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
     // A number is the station's or a whole number in its texts: "27" is not 127 or "Room 270".
     return terms.every((term) => (/^\d+$/.test(term)
       ? Number(term) === s.station || rows[index].numbers.has(term)
@@ -192,12 +199,13 @@
   }
 
   function applyFilter() {
+    const terms = filterTerms();
     let shownCount = 0;
     for (const line of lines.values()) {
       let inLine = 0;
       let answering = 0;
       for (const index of line.indexes) {
-        const show = matches(index);
+        const show = matches(index, terms);
         if (rows[index].row.hidden === show) rows[index].row.hidden = !show;
         if (show) inLine += 1;
         if (stations[index].state === "answering") answering += 1;
@@ -372,12 +380,13 @@
     let body = null;
     const full = version === null || Date.now() - lastFull > RESYNC_EVERY_MS;
     try {
-      const response = await fetch(full ? "api/stations"
-        : "api/stations?since=" + encodeURIComponent(version), { cache: "no-store" });
+      const response = await (firstAnswer
+        || fetchStations(full ? "" : "?since=" + encodeURIComponent(version)));
       if (response.ok) body = await response.json();
     } catch (e) {
       body = null; // the monitor is gone or restarting: say so below
     }
+    firstAnswer = null;
     setTimeout(pollStations, STATIONS_EVERY_MS);
     document.body.classList.toggle("stale", !body);
     document.getElementById("connection").textContent =
@@ -477,7 +486,7 @@
       line.section.classList.remove("collapsed");
       line.toggle.setAttribute("aria-expanded", "true");
     }
-    if (!matches(index)) {
+    if (!matches(index, filterTerms())) {
       filterBox.value = "";
       silentOnlyBox.checked = false;
       applyFilter();

@@ -2,7 +2,7 @@
 // The live page at building scale, in Debian's headless chromium (1280 × 900) against
 // tlx3097-monitor polling simulated lines every second: 32 lines of 30 stations (960) beside
 // 4 lines of 8 (32). Prints a Markdown table; no figure is checked.
-//   node page_benchmark.cjs --monitor PROGRAM --sim PROGRAM [--seconds S]
+//   node page_benchmark.cjs --monitor PROGRAM --sim PROGRAM [--seconds S] [--scales 960,32]
 // Each scale runs twice for S seconds of live page: values steady while three stations go
 // silent and answer again, then values drifting (tlx3097-sim --live).
 const assert = require("node:assert/strict");
@@ -10,7 +10,7 @@ const { execSync } = require("node:child_process");
 const fs = require("node:fs");
 const { parseOptions, withFixture } = require("./monitor_fixture.cjs");
 
-const options = parseOptions(process.argv, { monitor: null, sim: null, seconds: "60" });
+const options = parseOptions(process.argv, { monitor: null, sim: null, seconds: "60", scales: "960,32" });
 assert.ok(options.monitor && options.sim, "--monitor PROGRAM and --sim PROGRAM are needed");
 const SECONDS = Number(options.seconds);
 const TICKS = Number(execSync("getconf CLK_TCK"));
@@ -97,6 +97,8 @@ async function measureScale(fixture, lines, perLine, live) {
   const result = {};
   let page = await openPage(browser, url, total);
   result.cold = await page.evaluate(() => window.__bench.painted);
+  result.listAt = await page.evaluate(() => performance.getEntriesByType("resource")
+    .find((e) => e.name.endsWith("/api/stations")).responseEnd);
   await page.reload();
   await page.waitForFunction(() => window.__bench.painted !== null, null, { timeout: 60000 });
   result.reload = await page.evaluate(() => window.__bench.painted);
@@ -164,7 +166,8 @@ const kb = (v) => `${(v / 1024).toFixed(1)} KB`;
 
 (async () => {
   const figures = {};
-  for (const [lines, perLine] of [[32, 30], [4, 8]]) {
+  const scales = { 960: [32, 30], 32: [4, 8] };
+  for (const [lines, perLine] of options.scales.split(",").map((n) => scales[n])) {
     for (const live of [false, true]) {
       await withFixture(options, async (fixture) => {
         figures[`${lines * perLine}${live ? "live" : ""}`] = await measureScale(fixture, lines, perLine, live);
@@ -172,9 +175,12 @@ const kb = (v) => `${(v / 1024).toFixed(1)} KB`;
       if (process.exitCode) return;
     }
   }
-  const big = figures["960"], small = figures["32"], bigLive = figures["960live"], smallLive = figures["32live"];
+  const none = new Proxy({}, { get: () => NaN });
+  const big = figures["960"] || none, small = figures["32"] || none;
+  const bigLive = figures["960live"] || none, smallLive = figures["32live"] || none;
   const rows = [
     ["navigation → all rows painted, cold / reload", (f) => `${ms(f.cold)} / ${ms(f.reload)}`, big, small],
+    ["of it, navigation → the whole list received (cold)", (f) => ms(f.listAt), big, small],
     ["longest script task at load", (f) => task(f.loadTask), big, small],
     ["longest script task while live, steady / drifting", (f, g) => `${task(f.liveTask)} / ${task(g.liveTask)}`, big, small, bigLive, smallLive],
     [`renderer CPU over ${SECONDS} s live, % of one core, steady with 3 stations changing state`, (f) => f.cpu.toFixed(1), big, small],
