@@ -444,7 +444,7 @@
         value: valueText("%RH") },
     ],
     axes: [
-      { values: xTicks },
+      { values: xTicks, space: 80 }, // room for "12:34:56" beside the next
       { scale: "°C", label: T.temperatureAxis, stroke: "#c2410c" },
       { scale: "%RH", label: T.humidityAxis, side: 1, stroke: "#1d4ed8", grid: { show: false } },
     ],
