@@ -490,6 +490,7 @@
       filterBox.value = "";
       silentOnlyBox.checked = false;
       applyFilter();
+      keepAddress();
     }
     // Lines out of sight are laid out only when near: once more after they have been.
     rows[index].row.scrollIntoView({ block: "nearest" });
