@@ -168,16 +168,26 @@ private:
 } // namespace
 
 MetricsText::MetricsText(const StationBoard& board) : board_(board) {
-    for (const StationStatus& status : board.stations())
+    refreshLabels();
+}
+
+void MetricsText::refreshLabels() const {
+    if (labelsGeneration_ == board_.generation())
+        return;
+    labelsGeneration_ = board_.generation();
+    stationLabels_.clear();
+    lineLabels_.clear();
+    for (const StationStatus& status : board_.stations())
         stationLabels_.push_back({"{line=\"" + escaped(status.line) + "\",location=\"" +
                                       escaped(status.location) + "\",name=\"" +
                                       escaped(status.name) + "\",",
                                   "station=\"" + std::to_string(status.station) + "\"}"});
-    for (const LineStatus& line : board.lines())
+    for (const LineStatus& line : board_.lines())
         lineLabels_.push_back("{line=\"" + escaped(line.name) + "\"}");
 }
 
 QByteArray MetricsText::render(std::optional<double> previousBuildSeconds) const {
+    refreshLabels();
     Writer out(lastSize_ + lastSize_ / 8);
     const QList<StationStatus>& stations = board_.stations();
     const char* const exchanges = "tlx3097_exchanges_total";

@@ -29,9 +29,13 @@ private:
         std::string tail; // station=".."}
     };
 
+    // The label texts, made again when a reload changed the board's stations.
+    void refreshLabels() const;
+
     const StationBoard& board_;
-    std::vector<StationLabels> stationLabels_; // in the board's order
-    std::vector<std::string> lineLabels_;      // {line=".."}, in the board's order
+    mutable quint64 labelsGeneration_ = 0;
+    mutable std::vector<StationLabels> stationLabels_; // in the board's order
+    mutable std::vector<std::string> lineLabels_;      // {line=".."}, in the board's order
     mutable qsizetype lastSize_ = 0;
 };
 

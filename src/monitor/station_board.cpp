@@ -56,6 +56,7 @@ void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>&
     stations_ = std::move(stations);
     index_ = std::move(index);
     lines_ = std::move(lines);
+    ++generation_;
     emit reconfigured();
 }
 

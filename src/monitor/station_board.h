@@ -78,6 +78,8 @@ public:
     const QList<StationStatus>& stations() const { return stations_; }
     const StationStatus* find(const QString& line, int station) const;
     const QList<LineStatus>& lines() const { return lines_; }
+    // Counts the reconfigurations: what is cached by a station's position holds while it stays.
+    quint64 generation() const { return generation_; }
 
     void recordReading(const QString& line, int station, const Reading& reading);
     void recordFailure(const QString& line, int station, PollResult result, const QDateTime& when);
@@ -99,6 +101,7 @@ private:
     QList<StationStatus> stations_;
     QHash<QString, qsizetype> index_; // "line/station" -> position in stations_
     QList<LineStatus> lines_;
+    quint64 generation_ = 0;
 };
 
 } // namespace tlx::monitor

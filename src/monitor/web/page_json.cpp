@@ -101,21 +101,59 @@ private:
     std::string datePrefix_;
 };
 
+QJsonObject stationJson(const StationStatus& status) {
+    return QJsonObject{{"line", status.line},
+                       {"station", status.station},
+                       {"name", status.name},
+                       {"location", status.location},
+                       {"state", QString::fromLatin1(stationStateName(status.state))},
+                       {"current", readingJson(status.current)},
+                       {"last_good", readingJson(status.lastGood)},
+                       {"silent_since", timeText(status.silentSince)}};
+}
+
 } // namespace
 
 QJsonObject stationsJson(const StationBoard& board, const QDateTime& now) {
     QJsonArray stations;
-    for (const StationStatus& status : board.stations()) {
-        stations.append(QJsonObject{{"line", status.line},
-                                    {"station", status.station},
-                                    {"name", status.name},
-                                    {"location", status.location},
-                                    {"state", QString::fromLatin1(stationStateName(status.state))},
-                                    {"current", readingJson(status.current)},
-                                    {"last_good", readingJson(status.lastGood)},
-                                    {"silent_since", timeText(status.silentSince)}});
-    }
+    for (const StationStatus& status : board.stations())
+        stations.append(stationJson(status));
     return QJsonObject{{"time", timeText(now)}, {"stations", stations}};
+}
+
+QByteArray stationChangesJson(const StationBoard& board, const StationChanges::Delta& delta,
+                              const QString& version, const QDateTime& now) {
+    QJsonArray changed;
+    for (qsizetype index : delta.stations) {
+        QJsonObject station = stationJson(board.stations().at(index));
+        station.insert("index", index);
+        changed.append(station);
+    }
+    QByteArray head =
+        QJsonDocument(
+            QJsonObject{{"changed", changed}, {"time", timeText(now)}, {"version", version}})
+            .toJson(QJsonDocument::Compact);
+    head.chop(1); // the closing brace: the readings follow
+    // Drifting values change nearly every station every second: a dozen bytes each keep an open
+    // page cheap at a thousand stations.
+    TextBuffer out(head, delta.readings.size());
+    out.roomForPoint();
+    out.put(",\"readings\":[");
+    for (qsizetype i = 0; i < delta.readings.size(); ++i) {
+        const StationStatus& status = board.stations().at(delta.readings[i]);
+        const Reading& reading = *status.lastGood;
+        out.roomForPoint();
+        if (i > 0)
+            out.put(',');
+        out.number(delta.readings[i]);
+        out.put(',');
+        out.number(hundredths(reading.temperatureCelsius));
+        out.put(',');
+        out.number(hundredths(reading.humidityPercent));
+    }
+    out.roomForPoint();
+    out.put("]}");
+    return out.take();
 }
 
 QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& points) {

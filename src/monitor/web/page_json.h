@@ -2,6 +2,7 @@
 
 #include "monitor/station_board.h"
 #include "monitor/web/history.h"
+#include "monitor/web/station_changes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,6 +15,13 @@ namespace tlx::monitor::web {
 // GET /api/stations: every configured station in configuration order, with its reading only
 // while it answers (`current`), its last good reading and since when it is silent.
 QJsonObject stationsJson(const StationBoard& board, const QDateTime& now);
+
+// GET /api/stations?since=VERSION, what an open page needs each second: `changed`, the stations
+// whose state changed, each as in stationsJson with its `index` in the list; `readings`, for the
+// stations that answered before and still answer with other values, three integers each: index,
+// temperature and humidity in hundredths; and `version`.
+QByteArray stationChangesJson(const StationBoard& board, const StationChanges::Delta& delta,
+                              const QString& version, const QDateTime& now);
 
 // GET /api/history: the points of one station as columns (`time` in ms since 1970 UTC,
 // `temperature` and `humidity` null where a gap begins), ready for a chart; compact JSON.

@@ -124,10 +124,24 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board, const History
     server.route("/", Method::Get, [] { return pageResponse(); });
     server.route("/page/<arg>", Method::Get,
                  [](const QString& name) { return assetResponse(name); });
-    server.route("/api/stations", Method::Get, [&board](const QHttpServerRequest& request) {
-        const QJsonObject stations = stationsJson(board, QDateTime::currentDateTimeUtc());
-        return withHeaders(encodedResponse(request, "application/json",
-                                           QJsonDocument(stations).toJson(QJsonDocument::Compact)),
+    const auto* changes = new StationChanges(board, &server);
+    server.route("/api/stations", Method::Get, [&board, changes](const QHttpServerRequest& req) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString since = req.query().queryItemValue("since", QUrl::FullyDecoded);
+        if (req.query().hasQueryItem("since") && !StationChanges::isVersion(since))
+            return error(Status::BadRequest,
+                         QStringLiteral("since must be the version of an earlier "
+                                        "answer, not \"%1\"")
+                             .arg(since));
+        QJsonObject body;
+        if (const auto delta = changes->since(since)) {
+            body = stationChangesJson(board, *delta, changes->version(), now);
+        } else {
+            body = stationsJson(board, now);
+            body.insert("version", changes->version());
+        }
+        return withHeaders(encodedResponse(req, "application/json",
+                                           QJsonDocument(body).toJson(QJsonDocument::Compact)),
                            "no-store");
     });
     server.route("/api/history", Method::Get, [&board, &history](const QHttpServerRequest& req) {

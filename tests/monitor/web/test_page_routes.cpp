@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace tlx::monitor;
@@ -247,6 +248,83 @@ private slots:
         QFETCH(QByteArray, verb);
         QFETCH(QString, path);
         QCOMPARE(request(verb, path).status, 404);
+    }
+
+    // Last: it changes the board. Each step is what the board went through after the previous
+    // answer, and what the next delta must carry: nothing, a reading alone, a whole station.
+    void stationsSinceAVersionGiveOnlyWhatChanged() {
+        QString version = get("/api/stations").json()["version"].toString();
+        QVERIFY(!version.isEmpty());
+        struct Step {
+            std::function<void()> change;
+            QString readings; // as the answer writes them
+            QList<int> changed;
+        };
+        const Step steps[] = {
+            {[] {}, "", {}},
+            {[&] {
+                 board_.recordReading("hall", 1, Reading{-0.05, 41, 1, Start.addSecs(4)});
+             },
+             "0,-5,4100",
+             {}},
+            {[&] {
+                 board_.recordReading("hall", 1, Reading{-0.05, 41, 2, Start.addSecs(5)});
+             },
+             "",
+             {}}, // the same values again: nothing the page shows changed
+            {[&] { board_.recordFailure("hall", 2, PollResult::Timeout, Start.addSecs(4)); },
+             "",
+             {}}, // silent already: nothing new to show
+            {[&] { board_.recordFailure("hall", 1, PollResult::Crc, Start.addSecs(5)); }, "", {0}},
+            {[&] {
+                 board_.recordReading("hall", 2, Reading{1, 2, 3, Start.addSecs(6)});
+                 board_.recordReading("hall", 2, Reading{1.5, 2, 3, Start.addSecs(7)});
+             },
+             "",
+             {1}}, // answering again, then a reading: the whole station
+            {[&] { board_.setLineDown("lab 2", true, Start.addSecs(8)); }, "", {2}},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            const Reply reply = get("/api/stations?since=" + version);
+            QCOMPARE(reply.status, 200);
+            const QJsonObject delta = reply.json();
+            QVERIFY(!delta.contains("stations"));
+            QStringList readings;
+            for (const QJsonValue& number : delta["readings"].toArray())
+                readings << QString::number(number.toInt());
+            QCOMPARE(readings.join(','), step.readings);
+            QList<int> changed;
+            for (const QJsonValue& station : delta["changed"].toArray())
+                changed << station["index"].toInt();
+            QCOMPARE(changed, step.changed);
+            version = delta["version"].toString();
+        }
+        const QJsonObject last = get("/api/stations?since=" + version).json();
+        QCOMPARE(last["changed"].toArray().size(), 0);
+        QCOMPARE(last["readings"].toArray().size(), 0);
+    }
+
+    // A version from another run, or not reached yet, gets the whole list; one that is no
+    // version is refused.
+    void stationsSinceAForeignVersion_data() {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<int>("status");
+        const QString run = get("/api/stations").json()["version"].toString().section('-', 0, 0);
+        QTest::newRow("another run") << (run == "0" ? "1-0" : "0-0") << 200;
+        QTest::newRow("not reached yet") << run + "-99999" << 200;
+        QTest::newRow("empty") << "" << 400;
+        QTest::newRow("a word") << "yesterday" << 400;
+    }
+    void stationsSinceAForeignVersion() {
+        QFETCH(QString, since);
+        QFETCH(int, status);
+        const Reply reply = get("/api/stations?since=" + since);
+        QCOMPARE(reply.status, status);
+        if (status == 200)
+            QCOMPARE(reply.json()["stations"].toArray().size(), 3);
+        else
+            QVERIFY(reply.json()["error"].toString().startsWith("since must be the version"));
     }
 };
 

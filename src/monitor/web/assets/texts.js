@@ -1,5 +1,5 @@
 "use strict";
-// The page's texts in English and Simplified Chinese; {0} stands for a time.
+// The page's texts in English and Simplified Chinese; {0}, {1} stand for what the page fills in.
 const TLX_TEXTS = {
   en: {
     title: "TLX3097 sensors",
@@ -21,6 +21,16 @@ const TLX_TEXTS = {
     updated: "updated {0}",
     noConnection: "No answer from the monitor since {0}: the values shown are not current.",
     trend: "Trend",
+    trendOf: "Trend: line {0}, station {1}",
+    filter: "Find:",
+    filterPlaceholder: "station, name, location or line",
+    silentOnly: "not answering only",
+    shown: "{0} of {1} stations shown",
+    noMatch: "No station matches.",
+    attention: "Not answering: {0}",
+    lineDown: "Line {0} down since {1}",
+    lineCount: "{0} / {1} answering",
+    sortBy: "Sort by this column; again to reverse",
     stationChooser: "Station:",
     lastHour: "1 h",
     last6Hours: "6 h",
@@ -52,6 +62,16 @@ const TLX_TEXTS = {
     updated: "更新于 {0}",
     noConnection: "自 {0} 起监控程序无响应：所示数值不是当前值。",
     trend: "趋势",
+    trendOf: "趋势：线路 {0}，站号 {1}",
+    filter: "查找：",
+    filterPlaceholder: "站号、名称、位置或线路",
+    silentOnly: "仅显示无应答",
+    shown: "显示 {1} 个站点中的 {0} 个",
+    noMatch: "没有匹配的站点。",
+    attention: "无应答：{0}",
+    lineDown: "线路 {0} 自 {1} 起断开",
+    lineCount: "{0} / {1} 正常应答",
+    sortBy: "按此列排序；再次点击反向",
     stationChooser: "站点：",
     lastHour: "1 小时",
     last6Hours: "6 小时",

@@ -29,7 +29,7 @@ class MonitorFixture {
     const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
     this.children.push(child);
     const other = stream === "stdout" ? child.stderr : child.stdout;
-    other.pipe(process.stderr);
+    other.on("data", (chunk) => process.stderr.write(chunk)); // not pipe: dozens of children
     return new Promise((resolve, reject) => {
       child.on("exit", (code) => reject(new Error(`${path.basename(program)} ended with ${code}`)));
       readline.createInterface({ input: child[stream] }).on("line", (line) => {
@@ -40,7 +40,7 @@ class MonitorFixture {
     });
   }
 
-  // lines: [{name, interval, simArgs, stations: [{station, name, location}]}]. Each line gets
+  // lines: [{name, interval, baud?, simArgs, stations: [{station, name, location}]}]. Each line gets
   // its own simulator (simArgs added to its link); the page's URL, and the simulators by line
   // name for their signals.
   async startMonitor(lines) {
@@ -51,7 +51,8 @@ class MonitorFixture {
       const { child } = await this.startUntil(this.simProgram, [...line.simArgs, "--link", link],
         "stdout", /^\//);
       sims[line.name] = child;
-      yaml += `  - name: ${line.name}\n    port: ${link}\n    interval: ${line.interval}\n    stations:\n`;
+      yaml += `  - name: ${line.name}\n    port: ${link}\n    interval: ${line.interval}\n` +
+        (line.baud ? `    baud: ${line.baud}\n` : "") + "    stations:\n";
       for (const s of line.stations) {
         yaml += `      - station: ${s.station}\n        name: ${JSON.stringify(s.name)}\n` +
           `        location: ${JSON.stringify(s.location)}\n`;
