@@ -1,7 +1,8 @@
 ; The Windows installer: the window with its Start-menu entries and an uninstaller; the command
 ; line on request (the component page, or /CLI with /S). VERSION, STAGE (the zip's folder) and
 ; OUTFILE come from ./package-windows.
-Unicode true
+; 64-bit, as the programs: a 32-bit installer would need 32-bit Windows support (wine32) to run.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "x64.nsh"
@@ -50,8 +51,10 @@ Section /o "tlx3097-cli (command line)" SecCli
   File "${STAGE}\tlx3097-cli.exe"
 SectionEnd
 
+; Installed for every user of the PC, as the folder in Program Files is.
 Function .onInit
   SetRegView 64
+  SetShellVarContext all
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/CLI" $1
@@ -62,6 +65,7 @@ FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 ; Only what was installed: a comm.set saved beside the program stays, and so does its folder.
