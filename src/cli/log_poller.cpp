@@ -3,55 +3,41 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "modbus/reply_match.h"
-#include "protocol/protocol.h"
-#include "protocol/request_builder.h"
+#include "platform/signal_watch.h"
 
 #include <chrono>
 
 namespace tlx::cli {
 namespace {
 
-constexpr int ReopenEveryMs = 1000;
-
-QString statusText(modbus::Status status) {
-    switch (status) {
-    case modbus::Status::Ok:
-        return QStringLiteral("ok");
-    case modbus::Status::NoAnswer:
-        return QStringLiteral("timeout");
-    case modbus::Status::BadCrc:
-        return QStringLiteral("crc");
-    case modbus::Status::Exception:
-        return QStringLiteral("exception");
-    case modbus::Status::BadReply:
-        return QStringLiteral("badreply");
-    case modbus::Status::PortLost:
-    case modbus::Status::Interrupted:
-        return QStringLiteral("disconnected");
-    }
-    return {};
+sensor::PollPlan planOf(const LineSession& session, const LogPlan& plan) {
+    sensor::PollPlan poll;
+    poll.interval = std::chrono::milliseconds(plan.intervalMs);
+    poll.stations = session.options().stations;
+    return poll;
 }
 
 } // namespace
 
 Poller::Poller(LineSession& session, CsvLog& log, const LogPlan& plan)
-    : session_(session), log_(log), plan_(plan) {
-    pollTimer_.setTimerType(Qt::PreciseTimer);
-    pollTimer_.setInterval(plan.intervalMs);
-    reopenTimer_.setInterval(ReopenEveryMs);
-    QObject::connect(&pollTimer_, &QTimer::timeout, &loop_, [this] { tick(); });
-    QObject::connect(&reopenTimer_, &QTimer::timeout, &loop_, [this] { tryReopen(); });
-    QObject::connect(&session_.master(), &modbus::RtuMaster::finished, &loop_,
-                     [this](const modbus::Outcome& outcome) { onFinished(outcome); });
-    QObject::connect(&session_.master(), &modbus::RtuMaster::portLost, &loop_,
-                     [this] { enterDisconnected(); });
-    QObject::connect(&session_.line(), &line::Line::opened, &loop_, [this] {
-        reopening_ = false;
-        reopened();
+    : session_(session), log_(log), plan_(plan), rounds_(planOf(session, plan), [this] {
+          return sensor::PollLink{&session_.line(), &session_.master(), {}};
+      }) {
+    QObject::connect(&rounds_, &sensor::RoundPoller::polled, &loop_,
+                     [this](const sensor::StationPoll& poll) {
+                         writeRow(poll.station, poll.result, poll.readings, poll.asked);
+                     });
+    QObject::connect(&rounds_, &sensor::RoundPoller::roundEnded, &loop_, [this] { endRound(); });
+    QObject::connect(&rounds_, &sensor::RoundPoller::roundMissed, &loop_, [this] {
+        // Nothing to send on a line that is gone; the round still has its rows.
+        writeDisconnected(session_.options().stations);
+        if (!done_)
+            endRound();
     });
-    QObject::connect(&session_.line(), &line::Line::openFailed, &loop_,
-                     [this] { reopening_ = false; });
+    QObject::connect(&rounds_, &sensor::RoundPoller::lost, &loop_,
+                     [this](const QList<int>& unpolled) { lost(unpolled); });
+    QObject::connect(&rounds_, &sensor::RoundPoller::opened, &loop_, [this] { reopened(); });
+    QObject::connect(&rounds_, &sensor::RoundPoller::interrupted, &loop_, [this] { finish(); });
     platform::onStop(&loop_, [this] { stop(); });
 }
 
@@ -61,10 +47,8 @@ int Poller::run() {
                            [this] { stop(); });
     if (platform::stopRequested())
         finish();
-    else {
-        pollTimer_.start();
-        startRound();
-    }
+    else
+        rounds_.start();
     if (!done_)
         loop_.exec();
     if (failed_)
@@ -74,93 +58,26 @@ int Poller::run() {
     return lastFailure_ != 0 ? lastFailure_ : Interrupted;
 }
 
-void Poller::tick() {
-    if (inRound_)
-        tickMissed_ = true;
-    else
-        startRound();
-}
-
-void Poller::startRound() {
-    if (stopping_ || done_)
-        return;
-    if (plan_.count && rounds_ >= *plan_.count) {
-        finish();
-        return;
-    }
-    if (disconnected_) {
-        // Nothing to send on a line that is gone; the round still has its rows.
-        rowTime_ = QDateTime::currentDateTimeUtc();
-        writeDisconnected(0);
-        if (!done_)
-            endRound();
-        return;
-    }
-    inRound_ = true;
-    index_ = 0;
-    pollStation();
-}
-
-void Poller::pollStation() {
-    rowTime_ = QDateTime::currentDateTimeUtc();
-    const int station = session_.options().stations[index_];
-    if (!session_.master().submit(
-            protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount)))
-        onFinished({modbus::Status::PortLost, {}, 0, 0});
-}
-
-void Poller::onFinished(const modbus::Outcome& outcome) {
-    if (!inRound_)
-        return;
-    if (outcome.status == modbus::Status::Interrupted) {
-        inRound_ = false;
-        finish();
-        return;
-    }
-    writeRow(session_.options().stations[index_], outcome);
+void Poller::endRound() {
     if (done_)
         return;
-    if (outcome.status == modbus::Status::PortLost) {
-        // The rest of the round is on the same dead line.
-        writeDisconnected(index_ + 1);
-        inRound_ = false;
-        if (done_)
-            return;
-        enterDisconnected();
-        endRound();
-        return;
-    }
-    if (++index_ < session_.options().stations.size()) {
-        pollStation();
-        return;
-    }
-    inRound_ = false;
-    endRound();
-}
-
-void Poller::endRound() {
-    ++rounds_;
-    if (stopping_ || (plan_.count && rounds_ >= *plan_.count)) {
+    ++roundsDone_;
+    if (stopping_ || (plan_.count && roundsDone_ >= *plan_.count))
         finish();
+}
+
+void Poller::writeDisconnected(const QList<int>& stations) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (qsizetype i = 0; i < stations.size() && !done_; ++i)
+        writeRow(stations[i], sensor::PollResult::Disconnected, std::nullopt, now);
+}
+
+void Poller::writeRow(int station, sensor::PollResult result,
+                      const std::optional<sensor::Readings>& readings, const QDateTime& time) {
+    if (done_)
         return;
-    }
-    if (tickMissed_) {
-        tickMissed_ = false;
-        startRound();
-    }
-}
-
-void Poller::writeDisconnected(qsizetype fromIndex) {
-    const QList<int>& stations = session_.options().stations;
-    for (qsizetype i = fromIndex; i < stations.size() && !done_; ++i)
-        writeRow(stations[i], {modbus::Status::PortLost, {}, 0, 0});
-}
-
-void Poller::writeRow(int station, const modbus::Outcome& outcome) {
-    LogRow row{rowTime_, station, std::nullopt, statusText(outcome.status)};
-    if (outcome.status == modbus::Status::Ok)
-        row.readings = sensor::readingsFrom(modbus::registerWords(outcome.reply));
-    if (!log_.write(row)) {
+    if (!log_.write(
+            {time, station, readings, QString::fromLatin1(sensor::pollResultName(result))})) {
         printMessage(log_.failure() + QLatin1Char(' ') +
                      Cli::tr("The log ends at its last whole row; free some space or give "
                              "another file."));
@@ -170,39 +87,39 @@ void Poller::writeRow(int station, const modbus::Outcome& outcome) {
     }
     // Only rows that reached the file count.
     ++summary_.polls;
-    switch (outcome.status) {
-    case modbus::Status::Ok:
+    switch (result) {
+    case sensor::PollResult::Ok:
         ++summary_.ok;
         return;
-    case modbus::Status::NoAnswer:
+    case sensor::PollResult::Timeout:
         ++summary_.timeouts;
         lastFailure_ = NoAnswer;
         return;
-    case modbus::Status::BadCrc:
+    case sensor::PollResult::Crc:
         ++summary_.crcErrors;
         lastFailure_ = BadReply;
         return;
-    case modbus::Status::Exception:
+    case sensor::PollResult::Exception:
         ++summary_.exceptions;
         lastFailure_ = BadReply;
         return;
-    case modbus::Status::BadReply:
+    case sensor::PollResult::BadReply:
         ++summary_.badReplies;
         lastFailure_ = BadReply;
         return;
-    case modbus::Status::PortLost:
-    case modbus::Status::Interrupted:
+    case sensor::PollResult::Disconnected:
         ++summary_.disconnected;
         lastFailure_ = PortError;
         return;
     }
 }
 
-void Poller::enterDisconnected() {
-    if (disconnected_ || done_)
+void Poller::lost(const QList<int>& unpolled) {
+    // The rest of the round is on the same dead line.
+    writeDisconnected(unpolled);
+    if (done_ || disconnected_)
         return;
     disconnected_ = true;
-    reopenTimer_.start();
     if (session_.options().networked())
         printMessage(Cli::tr("The connection to %1 dropped; trying to connect again every second, "
                              "each attempt up to %2 s.")
@@ -213,25 +130,9 @@ void Poller::enterDisconnected() {
                          .arg(session_.options().port));
 }
 
-void Poller::tryReopen() {
-    // A connection still being made is waited for: a gateway that takes no new connection
-    // holds each attempt for the connect time-out.
-    if (reopening_)
-        return;
-    line::Line& line = session_.line();
-    line.close();
-    if (!line.open())
-        return;
-    if (line.isOpen())
-        reopened();
-    else
-        reopening_ = true; // opened() or openFailed() follows
-}
-
 void Poller::reopened() {
     if (!disconnected_ || done_)
         return;
-    reopenTimer_.stop();
     disconnected_ = false;
     if (session_.options().networked())
         printMessage(Cli::tr("The connection to %1 is made again; polling goes on.")
@@ -242,14 +143,13 @@ void Poller::reopened() {
 
 void Poller::stop() {
     stopping_ = true;
-    if (!inRound_)
+    if (!rounds_.inRound())
         finish();
 }
 
 void Poller::finish() {
     done_ = true;
-    pollTimer_.stop();
-    reopenTimer_.stop();
+    rounds_.halt();
     loop_.quit();
 }
 

@@ -2,13 +2,9 @@
 
 #include "cli/csv_log.h"
 #include "cli/line_session.h"
-#include "platform/signal_watch.h"
+#include "sensor/round_poller.h"
 
-#include "cli/exit_codes.h"
-
-#include <QDateTime>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <optional>
 
@@ -32,9 +28,8 @@ struct LogSummary {
     qint64 disconnected = 0;
 };
 
-// Rounds over the stations at each tick of a timer; a round that outlasts the interval delays
-// the next one rather than overlapping it. While the port is gone, each round writes a
-// disconnected row for every station, and the port is tried again each second. SIGINT, SIGTERM
+// The log's rows from the one round poller (sensor/round_poller.h): a row per station and round;
+// while the port is gone each round writes a disconnected row for every station. SIGINT, SIGTERM
 // and SIGHUP end it at once: the read in flight is abandoned and gives no row.
 class Poller {
 public:
@@ -48,15 +43,11 @@ public:
     const LogSummary& summary() const { return summary_; }
 
 private:
-    void tick();
-    void startRound();
-    void pollStation();
-    void onFinished(const modbus::Outcome& outcome);
-    void writeRow(int station, const modbus::Outcome& outcome);
+    void writeRow(int station, sensor::PollResult result,
+                  const std::optional<sensor::Readings>& readings, const QDateTime& time);
+    void writeDisconnected(const QList<int>& stations);
     void endRound();
-    void writeDisconnected(qsizetype fromIndex);
-    void enterDisconnected();
-    void tryReopen();
+    void lost(const QList<int>& unpolled);
     void reopened();
     void stop();
     void finish();
@@ -65,16 +56,10 @@ private:
     CsvLog& log_;
     LogPlan plan_;
     QEventLoop loop_;
-    QTimer pollTimer_;
-    QTimer reopenTimer_;
+    sensor::RoundPoller rounds_;
     LogSummary summary_;
-    QDateTime rowTime_;
-    qsizetype index_ = 0;
-    qint64 rounds_ = 0;
-    bool inRound_ = false;
-    bool tickMissed_ = false;
+    qint64 roundsDone_ = 0;
     bool disconnected_ = false;
-    bool reopening_ = false;
     bool stopping_ = false;
     bool done_ = false;
     bool failed_ = false;

@@ -32,11 +32,12 @@ RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* 
     connect(&line_, &line::Line::lost, this, &RtuMaster::onLineLost);
 }
 
-bool RtuMaster::submit(const protocol::Request& request) {
+bool RtuMaster::submit(const protocol::Request& request, std::optional<int> retries) {
     if (busy() || !line_.isOpen())
         return false;
     request_ = request;
     attempt_ = 0;
+    retries_ = retries.value_or(settings_.retries);
     if (interrupted_) {
         // Still asynchronous, as every other ending.
         state_ = State::Quieting;
@@ -180,7 +181,7 @@ void RtuMaster::failAttempt(Status status) {
         ++counters_.crcErrors;
     }
     const bool retried = status == Status::NoAnswer || status == Status::BadCrc;
-    if (retried && attempt_ <= settings_.retries && !interrupted_) {
+    if (retried && attempt_ <= retries_ && !interrupted_) {
         startAttempt();
         return;
     }

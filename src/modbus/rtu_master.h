@@ -63,7 +63,8 @@ public:
     RtuMaster(line::Line& line, const MasterSettings& settings, QObject* parent = nullptr);
 
     // Starts a transaction; false when one is running or the port is closed. finished() follows.
-    bool submit(const protocol::Request& request);
+    // retries, when given, stands for the settings' retries in this transaction only.
+    bool submit(const protocol::Request& request, std::optional<int> retries = std::nullopt);
     bool busy() const { return state_ != State::Idle; }
 
     // Sends nothing more, now or later: a transaction not yet on the line and a read waiting
@@ -98,6 +99,7 @@ private:
     protocol::Request request_;
     QByteArray received_;
     int attempt_ = 0;
+    int retries_ = 0; // the running transaction's
     bool interrupted_ = false;
     Counters counters_;
     // The line is busy until this moment, then must stay silent for the frame gap.

@@ -7,14 +7,10 @@
 namespace tlx::monitor {
 
 MonitorSession::MonitorSession(const MonitorConfig& config, const QString& configDir)
-    : config_(config), board_(config), history_(board_) {
-    for (const LineConfig& line : config.lines)
-        pollers_.push_back(std::make_unique<LinePoller>(line, configDir, board_));
-}
+    : config_(config), board_(config), history_(board_), pollers_(config, configDir, board_) {}
 
 MonitorSession::~MonitorSession() {
     mqtt_.reset();
-    pollers_.clear();
 }
 
 QString MonitorSession::start() {
@@ -35,8 +31,7 @@ QString MonitorSession::start() {
         if (const QString why = mqtt_->start(); !why.isEmpty())
             return QStringLiteral("MQTT: %1").arg(why);
     }
-    for (const auto& poller : pollers_)
-        poller->start();
+    pollers_.start();
     return {};
 }
 

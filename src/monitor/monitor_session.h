@@ -1,20 +1,20 @@
 #pragma once
 
 #include "monitor/http_server.h"
-#include "monitor/line_poller.h"
 #include "monitor/monitor_config.h"
 #include "monitor/mqtt/mqtt_bridge.h"
+#include "monitor/poller_threads.h"
 #include "monitor/station_board.h"
 #include "monitor/web/history.h"
 
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 namespace tlx::monitor {
 
-// Everything that runs from one configuration: the board, one poller per line, the HTTP server
+// Everything that runs from one configuration: the board, one poller per line on the pollers'
+// threads, the HTTP server
 // with its routes, and the parts that follow the board. Reading the configuration again makes a
 // new session.
 class MonitorSession {
@@ -37,7 +37,7 @@ private:
     StationBoard board_;
     web::History history_; // the page's recent readings; outlives the server's routes
     HttpServer http_;
-    std::vector<std::unique_ptr<LinePoller>> pollers_;
+    PollerThreads pollers_;
     // The parts that follow the board; they end first.
     std::unique_ptr<mqtt::MqttBridge> mqtt_; // with an mqtt section only
 };

@@ -10,24 +10,6 @@ QString keyOf(const QString& line, int station) {
 
 } // namespace
 
-const char* pollResultName(PollResult result) {
-    switch (result) {
-    case PollResult::Ok:
-        return "ok";
-    case PollResult::Timeout:
-        return "timeout";
-    case PollResult::Crc:
-        return "crc";
-    case PollResult::Exception:
-        return "exception";
-    case PollResult::BadReply:
-        return "badreply";
-    case PollResult::Disconnected:
-        return "disconnected";
-    }
-    return "unknown";
-}
-
 const char* stationStateName(StationState state) {
     switch (state) {
     case StationState::Waiting:

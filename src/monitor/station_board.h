@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/monitor_config.h"
+#include "sensor/poll_result.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,10 +14,9 @@
 
 namespace tlx::monitor {
 
-// How one poll of one station ended, as the exchange counters name it.
-enum class PollResult { Ok, Timeout, Crc, Exception, BadReply, Disconnected };
-inline constexpr int PollResultCount = 6;
-const char* pollResultName(PollResult result); // "ok", "timeout", ...
+using sensor::PollResult;
+using sensor::PollResultCount;
+using sensor::pollResultName;
 
 enum class StationState {
     Waiting,   // not polled yet since start
@@ -54,7 +54,8 @@ struct StationStatus {
 };
 
 // What the monitor knows of every configured station, in configuration order. The pollers write
-// it; Prometheus, MQTT and the page read it and follow its signals. One thread.
+// it; Prometheus, MQTT and the page read it and follow its signals. It lives on the main thread;
+// the pollers' results reach it by queued signals.
 class StationBoard : public QObject {
     Q_OBJECT
 public:

@@ -137,8 +137,8 @@ qint16 QtCommControl::RThreshold() const {
 }
 
 bool QtCommControl::Output(const QByteArray& bytes) {
-    // Written from the event loop's next pass: flushing would hold the window for the frame's
-    // wire time on a real line.
+    // The line hands the bytes straight to the driver without waiting for them to leave: the
+    // window is never held for the frame's wire time.
     return PortOpen() && line_->write(bytes);
 }
 

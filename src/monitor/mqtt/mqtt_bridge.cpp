@@ -90,6 +90,9 @@ void MqttBridge::publishAll() {
     // The retained records of earlier runs arrive on this subscription; removeLeftover clears
     // those of stations no longer configured.
     client_.subscribe(topics_.discoveryFilter(), config_.qos);
+    // Records an earlier version left under the client id alone go the same way.
+    if (!topics_.formerDiscoveryFilter().isEmpty())
+        client_.subscribe(topics_.formerDiscoveryFilter(), config_.qos);
     if (config_.discovery) {
         for (const StationStatus& status : board_.stations()) {
             for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
@@ -123,9 +126,12 @@ void MqttBridge::publishStation(const StationStatus& status, bool force) {
 void MqttBridge::removeLeftover(const QString& topic, const QByteArray& payload, bool retained) {
     if (!retained || payload.isEmpty() || discoveryTopics_.contains(topic))
         return;
+    const QJsonObject record = QJsonDocument::fromJson(payload).object();
+    // Under the former filter another monitor with this client id may keep its own records.
+    if (!topics_.ownsRecord(topic, record.value(QStringLiteral("state_topic")).toString()))
+        return;
     clear(topic);
     // The earlier run's state and availability of that station go with it.
-    const QJsonObject record = QJsonDocument::fromJson(payload).object();
     QStringList topics{record.value(QStringLiteral("state_topic")).toString()};
     for (const QJsonValue& entry : record.value(QStringLiteral("availability")).toArray())
         topics << entry.toObject().value(QStringLiteral("topic")).toString();

@@ -25,6 +25,15 @@ QString prefixProblem(const QString& key, const QString& prefix) {
     return {};
 }
 
+// Monitors bridged into one broker keep their topics apart by their prefixes; with the prefix in
+// the node their Home Assistant ids differ too, even where they share a client id.
+QString nodeOf(const MqttConfig& config) {
+    const QString client = topicSegment(config.clientId);
+    return config.topicPrefix == MqttConfig{}.topicPrefix
+               ? client
+               : topicSegment(config.topicPrefix) + u'_' + client;
+}
+
 } // namespace
 
 const char* quantityName(Quantity quantity) {
@@ -85,10 +94,10 @@ QStringList mqttConfigProblems(const MqttConfig& mqtt, const QStringList& lineNa
 
 TopicNames::TopicNames(const MqttConfig& config)
     : prefix_(config.topicPrefix), discoveryPrefix_(config.discoveryPrefix),
-      node_(topicSegment(config.clientId)) {}
+      client_(topicSegment(config.clientId)), node_(nodeOf(config)) {}
 
 QString TopicNames::status() const {
-    return prefix_ + u'/' + node_ + QStringLiteral("/status");
+    return prefix_ + u'/' + client_ + QStringLiteral("/status");
 }
 
 QString TopicNames::stationTopic(const QString& line, int station, const char* leaf) const {
@@ -115,6 +124,17 @@ QString TopicNames::discovery(const QString& line, int station, Quantity quantit
 
 QString TopicNames::discoveryFilter() const {
     return discoveryPrefix_ + QStringLiteral("/sensor/") + node_ + QStringLiteral("/+/config");
+}
+
+QString TopicNames::formerDiscoveryFilter() const {
+    return node_ == client_ ? QString()
+                            : discoveryPrefix_ + QStringLiteral("/sensor/") + client_ +
+                                  QStringLiteral("/+/config");
+}
+
+bool TopicNames::ownsRecord(const QString& topic, const QString& stateTopic) const {
+    const QString node = discoveryPrefix_ + QStringLiteral("/sensor/") + node_ + u'/';
+    return topic.startsWith(node) || stateTopic.startsWith(prefix_ + u'/');
 }
 
 QString TopicNames::deviceId(const QString& line, int station) const {

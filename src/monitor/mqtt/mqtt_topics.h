@@ -32,6 +32,12 @@ public:
     QString discovery(const QString& line, int station, Quantity quantity) const;
     // Every discovery topic of this monitor, left by any run.
     QString discoveryFilter() const;
+    // Where earlier versions put the records of a monitor with its own topic prefix (under the
+    // client id alone); empty with the default prefix, whose records stay where they were.
+    QString formerDiscoveryFilter() const;
+    // Whether a retained record on either filter is this monitor's: any under its node, one
+    // under the former filter only when it names a state topic under this monitor's prefix.
+    bool ownsRecord(const QString& topic, const QString& stateTopic) const;
 
     QString deviceId(const QString& line, int station) const;
     QString uniqueId(const QString& line, int station, Quantity quantity) const;
@@ -42,7 +48,8 @@ private:
 
     QString prefix_;
     QString discoveryPrefix_;
-    QString node_;
+    QString client_; // the client id as one level: the status topic's
+    QString node_;   // the discovery records' level and the start of every Home Assistant id
 };
 
 } // namespace tlx::monitor::mqtt

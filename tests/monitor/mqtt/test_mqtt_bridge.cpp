@@ -88,6 +88,7 @@ private slots:
     void stateAvailabilityAndDiscoveryArrive();
     void leftoversOfAnEarlierRunAreRemoved_data();
     void leftoversOfAnEarlierRunAreRemoved();
+    void formerRecordsOfAPrefixedMonitorMove();
     void stateArrivesAgainAfterTheBrokerRestarts();
     void loginAndTls_data();
     void loginAndTls();
@@ -226,6 +227,41 @@ void TestMqttBridge::leftoversOfAnEarlierRunAreRemoved() {
     QVERIFY(!later.has("tlx3097/old/9/availability"));
     QCOMPARE(later.has(discoveryTopic(1, "temperature")), discovery);
     QCOMPARE(later.latest(Status), "online");
+}
+
+// A monitor with its own prefix had its records under the client id alone; it takes back only
+// its own from there: a monitor of another site with the same client id keeps its record.
+void TestMqttBridge::formerRecordsOfAPrefixedMonitorMove() {
+    MosquittoBroker broker;
+    QCOMPARE(broker.start(), QString());
+    const QString former =
+        QStringLiteral("homeassistant/sensor/test-monitor/hall_1_1_temperature/config");
+    const QString otherSite =
+        QStringLiteral("homeassistant/sensor/test-monitor/hall_1_7_temperature/config");
+    publishRetained(broker.port(), former, R"({"state_topic":"site/a/hall_1/1/state"})");
+    publishRetained(broker.port(), otherSite, R"({"state_topic":"site/b/hall_1/7/state"})");
+
+    MqttSubscriber live;
+    QVERIFY(live.start(broker.port(), {"site/#", "homeassistant/#"}));
+    QTRY_VERIFY(live.has(former) && live.has(otherSite));
+    MonitorConfig config = monitorConfig(broker.port());
+    config.mqtt.topicPrefix = QStringLiteral("site/a");
+    StationBoard board(config);
+    board.recordReading("hall 1", 1, reading(21));
+    MqttBridge bridge(config.mqtt, board);
+    QCOMPARE(bridge.start(), QString());
+    const QString moved =
+        QStringLiteral("homeassistant/sensor/site_a_test-monitor/hall_1_1_temperature/config");
+    QTRY_COMPARE(QJsonDocument::fromJson(live.latest(moved))["unique_id"].toString(),
+                 "site_a_test-monitor_hall_1_1_temperature");
+    QTRY_COMPARE(live.latest(former), QByteArray());
+    QVERIFY(live.latest("site/a/hall_1/1/state").contains("21"));
+
+    MqttSubscriber later;
+    QVERIFY(later.start(broker.port(), {"site/#", "homeassistant/#"}));
+    QTRY_VERIFY(later.has(moved) && later.has(otherSite));
+    QVERIFY(!later.has(former));
+    QVERIFY(later.has("site/a/hall_1/1/state"));
 }
 
 void TestMqttBridge::stateArrivesAgainAfterTheBrokerRestarts() {

@@ -19,6 +19,7 @@ private slots:
     void segmentsCarryNoTopicSyntax();
     void configProblems_data();
     void configProblems();
+    void topicsOfAStation_data();
     void topicsOfAStation();
     void stateCarriesTheReading();
     void discoveryDescribesBothEntities_data();
@@ -110,18 +111,34 @@ void TestMqttNames::configProblems() {
     }
 }
 
+void TestMqttNames::topicsOfAStation_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("node");
+    // With the default prefix the ids stay as a single site has always had them; with a prefix
+    // of its own, monitors sharing a client id across bridged brokers still differ.
+    QTest::newRow("default prefix") << "tlx3097"
+                                    << "gw-7";
+    QTest::newRow("site prefix") << "site/tlx3097"
+                                 << "site_tlx3097_gw-7";
+}
+
 void TestMqttNames::topicsOfAStation() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, node);
     MqttConfig config;
     config.clientId = QStringLiteral("gw-7");
-    config.topicPrefix = QStringLiteral("site/tlx3097");
+    config.topicPrefix = prefix;
     const TopicNames topics(config);
-    QCOMPARE(topics.status(), "site/tlx3097/gw-7/status");
-    QCOMPARE(topics.state("Floor 2", 12), "site/tlx3097/Floor_2/12/state");
-    QCOMPARE(topics.availability("Floor 2", 12), "site/tlx3097/Floor_2/12/availability");
+    QCOMPARE(topics.status(), prefix + "/gw-7/status");
+    QCOMPARE(topics.state("Floor 2", 12), prefix + "/Floor_2/12/state");
+    QCOMPARE(topics.availability("Floor 2", 12), prefix + "/Floor_2/12/availability");
     QCOMPARE(topics.discovery("Floor 2", 12, Quantity::Humidity),
-             "homeassistant/sensor/gw-7/Floor_2_12_humidity/config");
-    QCOMPARE(topics.discoveryFilter(), "homeassistant/sensor/gw-7/+/config");
-    QCOMPARE(topics.uniqueId("Floor 2", 12, Quantity::Temperature), "gw-7_Floor_2_12_temperature");
+             "homeassistant/sensor/" + node + "/Floor_2_12_humidity/config");
+    QCOMPARE(topics.discoveryFilter(), "homeassistant/sensor/" + node + "/+/config");
+    QCOMPARE(topics.uniqueId("Floor 2", 12, Quantity::Temperature),
+             node + "_Floor_2_12_temperature");
+    QCOMPARE(topics.formerDiscoveryFilter(),
+             node == "gw-7" ? QString() : QStringLiteral("homeassistant/sensor/gw-7/+/config"));
 }
 
 void TestMqttNames::stateCarriesTheReading() {

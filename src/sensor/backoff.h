@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tlx::monitor {
+namespace tlx::sensor {
 
 // Polls in a row a station may fail before it is tried less often.
 inline constexpr int BackoffAfterFailures = 3;
@@ -15,4 +15,4 @@ inline constexpr std::chrono::milliseconds LongestBackoff{30'000};
 // others on its line one time-out per back-off period at most.
 std::chrono::milliseconds backoffDelay(int consecutiveFailures, std::chrono::milliseconds interval);
 
-} // namespace tlx::monitor
+} // namespace tlx::sensor

@@ -1,8 +1,8 @@
-#include "monitor/backoff.h"
+#include "sensor/backoff.h"
 
 #include <algorithm>
 
-namespace tlx::monitor {
+namespace tlx::sensor {
 
 std::chrono::milliseconds backoffDelay(int consecutiveFailures,
                                        std::chrono::milliseconds interval) {
@@ -15,4 +15,4 @@ std::chrono::milliseconds backoffDelay(int consecutiveFailures,
     return std::min(delay, cap);
 }
 
-} // namespace tlx::monitor
+} // namespace tlx::sensor

@@ -1,0 +1,221 @@
+#include "sensor/round_poller.h"
+
+#include "modbus/reply_match.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
+
+#include <utility>
+
+namespace tlx::sensor {
+namespace {
+
+constexpr std::chrono::seconds ReopenEvery{1};
+
+} // namespace
+
+RoundPoller::RoundPoller(const PollPlan& plan, LinkMaker makeLink, QObject* parent)
+    : QObject(parent), plan_(plan), makeLink_(std::move(makeLink)),
+      schedule_(plan.stations, plan.interval, plan.backoff),
+      offsetsDue_(static_cast<size_t>(plan.stations.size())) {
+    roundTimer_.setTimerType(Qt::PreciseTimer);
+    roundTimer_.setInterval(plan.interval);
+    reopenTimer_.setInterval(ReopenEvery);
+    connect(&roundTimer_, &QTimer::timeout, this, &RoundPoller::tick);
+    connect(&reopenTimer_, &QTimer::timeout, this, &RoundPoller::tryOpen);
+}
+
+void RoundPoller::start() {
+    halted_ = false;
+    reopenTimer_.start();
+    tryOpen();
+}
+
+void RoundPoller::halt() {
+    halted_ = true;
+    roundTimer_.stop();
+    reopenTimer_.stop();
+}
+
+void RoundPoller::tryOpen() {
+    // An attempt the server has not answered yet is given its connect time-out.
+    if (connecting_ || halted_)
+        return;
+    if (!link_.line) {
+        link_ = makeLink_();
+        if (!link_.line) {
+            emit openFailed({link_.endpointError, line::LineFailure::None, {}});
+            return;
+        }
+        connect(link_.line, &line::Line::opened, this, &RoundPoller::onOpened);
+        connect(link_.line, &line::Line::openFailed, this, &RoundPoller::onOpenFailed);
+        connect(link_.master, &modbus::RtuMaster::finished, this, &RoundPoller::onFinished);
+        connect(link_.master, &modbus::RtuMaster::portLost, this, &RoundPoller::lineLost);
+    } else {
+        link_.line->close();
+        link_.line->open();
+    }
+    if (link_.line->isOpen())
+        becameOpen();
+    else if (link_.line->state() == line::Line::State::Connecting)
+        connecting_ = true; // onOpened() or onOpenFailed() follows
+    else
+        failedToOpen();
+}
+
+void RoundPoller::onOpened() {
+    if (std::exchange(connecting_, false))
+        becameOpen();
+}
+
+void RoundPoller::onOpenFailed() {
+    if (std::exchange(connecting_, false))
+        failedToOpen();
+}
+
+void RoundPoller::failedToOpen() {
+    emit openFailed(
+        {line::EndpointError::None, link_.line->failure(), link_.line->failureDetail()});
+}
+
+void RoundPoller::becameOpen() {
+    reopenTimer_.stop();
+    polling_ = true;
+    schedule_.makeAllDue();
+    emit opened();
+    // The first opening starts the rounds; after a loss they go on at the next tick.
+    if (!roundTimer_.isActive() && !halted_) {
+        roundTimer_.start();
+        startRound();
+    }
+}
+
+void RoundPoller::tick() {
+    if (inRound_)
+        tickMissed_ = true;
+    else
+        startRound();
+}
+
+void RoundPoller::startRound() {
+    if (halted_)
+        return;
+    if (!polling_) {
+        emit roundMissed();
+        return;
+    }
+    inRound_ = true;
+    roundStart_ = Clock::now();
+    schedule_.startRound();
+    step_ = Step::Readings;
+    turn_ = schedule_.next(Clock::now());
+    askNext();
+}
+
+void RoundPoller::askNext() {
+    if (halted_) {
+        // Halted by a listener of the last result: the round ends here, unannounced.
+        inRound_ = false;
+        turn_.reset();
+        return;
+    }
+    if (!turn_) {
+        endRound();
+        return;
+    }
+    asked_ = QDateTime::currentDateTimeUtc();
+    const auto station = static_cast<quint8>(turn_->station);
+    if (step_ == Step::Readings)
+        submit(protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount),
+               turn_->once ? std::optional<int>(0) : std::nullopt);
+    else
+        submit(protocol::registerRead(station, protocol::FirstParameter, 2), std::nullopt);
+}
+
+void RoundPoller::submit(const protocol::Request& request, std::optional<int> retries) {
+    if (!link_.master->submit(request, retries))
+        onFinished({modbus::Status::PortLost, {}, 0, 0});
+}
+
+void RoundPoller::onFinished(const modbus::Outcome& outcome) {
+    if (!inRound_ || !turn_)
+        return;
+    if (outcome.status == modbus::Status::Interrupted) {
+        inRound_ = false;
+        emit interrupted();
+        return;
+    }
+    const bool lineGone = outcome.status == modbus::Status::PortLost;
+    if (step_ == Step::Readings || lineGone)
+        takeReadings(outcome);
+    else
+        takeOffsets(outcome);
+    if (lineGone) {
+        lineLost();
+        return;
+    }
+    const auto index = static_cast<size_t>(turn_->index);
+    if (step_ == Step::Readings && outcome.status == modbus::Status::Ok && plan_.offsetsEvery &&
+        Clock::now() >= offsetsDue_[index]) {
+        step_ = Step::Offsets;
+        askNext();
+        return;
+    }
+    step_ = Step::Readings;
+    turn_ = schedule_.next(Clock::now());
+    askNext();
+}
+
+void RoundPoller::takeReadings(const modbus::Outcome& outcome) {
+    const PollResult result = pollResultOf(outcome);
+    // A line that went away says nothing about the sensor.
+    if (result != PollResult::Disconnected)
+        schedule_.record(*turn_, result == PollResult::Ok, Clock::now());
+    StationPoll poll{turn_->station,
+                     result,
+                     std::nullopt,
+                     asked_,
+                     QDateTime::currentDateTimeUtc(),
+                     schedule_.failures(turn_->index)};
+    if (result == PollResult::Ok)
+        poll.readings = readingsFrom(modbus::registerWords(outcome.reply));
+    emit polled(poll);
+}
+
+void RoundPoller::takeOffsets(const modbus::Outcome& outcome) {
+    // A failed offsets read is tried again at the next round; the readings speak for the station.
+    if (outcome.status != modbus::Status::Ok)
+        return;
+    offsetsDue_[static_cast<size_t>(turn_->index)] = Clock::now() + *plan_.offsetsEvery;
+    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    emit offsetsRead(turn_->station,
+                     {parameterValue(0, words.value(0)), parameterValue(1, words.value(1))},
+                     QDateTime::currentDateTimeUtc());
+}
+
+void RoundPoller::endRound() {
+    inRound_ = false;
+    turn_.reset();
+    emit roundEnded(Clock::now() - roundStart_);
+    if (std::exchange(tickMissed_, false))
+        startRound();
+}
+
+void RoundPoller::lineLost() {
+    if (!polling_)
+        return;
+    polling_ = false;
+    const bool wasInRound = std::exchange(inRound_, false);
+    tickMissed_ = false;
+    QList<int> unpolled;
+    if (wasInRound && turn_)
+        unpolled = schedule_.notAskedAfter(*turn_);
+    turn_.reset();
+    link_.line->close();
+    emit lost(unpolled);
+    if (wasInRound)
+        emit roundEnded(Clock::now() - roundStart_);
+    if (!halted_)
+        reopenTimer_.start();
+}
+
+} // namespace tlx::sensor

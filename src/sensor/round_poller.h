@@ -1,0 +1,123 @@
+#pragma once
+
+#include "line/line.h"
+#include "modbus/rtu_master.h"
+#include "sensor/poll_result.h"
+#include "sensor/station_schedule.h"
+#include "sensor/values.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tlx::sensor {
+
+struct PollPlan {
+    std::chrono::milliseconds interval{1000};
+    QList<int> stations;
+    bool backoff = false; // a station that stopped answering is tried less often
+    // Also read each station's offsets this often, after a good reading. Empty: never.
+    std::optional<std::chrono::milliseconds> offsetsEvery;
+};
+
+// The line and its engine as the poller uses them; no line while the port names no endpoint yet.
+struct PollLink {
+    line::Line* line = nullptr;
+    modbus::RtuMaster* master = nullptr;
+    line::EndpointError endpointError = line::EndpointError::None;
+};
+
+// One poll of one station.
+struct StationPoll {
+    int station = 0;
+    PollResult result = PollResult::Ok;
+    std::optional<Readings> readings; // only for Ok
+    QDateTime asked;                  // UTC, when the request was handed to the engine
+    QDateTime taken;                  // UTC, when the poll ended
+    int failures = 0;                 // polls in a row that failed, this one included
+};
+
+// Why the line would not open.
+struct OpenProblem {
+    line::EndpointError endpointError = line::EndpointError::None; // the port names no endpoint
+    line::LineFailure failure = line::LineFailure::None;
+    QString detail; // the system's own words
+};
+
+// Rounds over a line's stations at each tick of the interval, one request at a time, for both
+// tlx3097-cli log and tlx3097-monitor: a round that outlasts the interval delays the next one,
+// never overlaps it; a line that would not open, or whose adapter or connection went away, is
+// opened again once a second (a connection attempt is waited out). Readings leave as numbers.
+class RoundPoller : public QObject {
+    Q_OBJECT
+public:
+    // Makes the line and its engine at the first try to open; later tries reopen that line.
+    // What it returns lives as long as the poller.
+    using LinkMaker = std::function<PollLink()>;
+
+    RoundPoller(const PollPlan& plan, LinkMaker makeLink, QObject* parent = nullptr);
+
+    // Opens the line (unless open) and polls.
+    void start();
+    // No further round or reopening; a transaction in flight still ends with its signal.
+    void halt();
+    bool inRound() const { return inRound_; }
+    const PollLink& link() const { return link_; }
+
+signals:
+    void polled(const tlx::sensor::StationPoll& poll);
+    void offsetsRead(int station, const tlx::sensor::Offsets& offsets, const QDateTime& taken);
+    // A round over (or cut short by the line's loss), with how long it took.
+    void roundEnded(std::chrono::nanoseconds duration);
+    // A tick while the line is gone: the round that could not run.
+    void roundMissed();
+    void opened();
+    void openFailed(const tlx::sensor::OpenProblem& problem);
+    // The line went away; unpolled: the stations of the round in flight not asked yet.
+    void lost(const QList<int>& unpolled);
+    // The engine was interrupted (a stop request): the round in flight is abandoned.
+    void interrupted();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Step { Readings, Offsets };
+
+    void tryOpen();
+    void onOpened();
+    void onOpenFailed();
+    void becameOpen();
+    void failedToOpen();
+    void tick();
+    void startRound();
+    void askNext();
+    void submit(const protocol::Request& request, std::optional<int> retries);
+    void onFinished(const modbus::Outcome& outcome);
+    void takeReadings(const modbus::Outcome& outcome);
+    void takeOffsets(const modbus::Outcome& outcome);
+    void endRound();
+    void lineLost();
+
+    PollPlan plan_;
+    LinkMaker makeLink_;
+    PollLink link_;
+    StationSchedule schedule_;
+    std::vector<Clock::time_point> offsetsDue_;
+    QTimer roundTimer_{this};
+    QTimer reopenTimer_{this};
+    std::optional<StationSchedule::Turn> turn_;
+    Step step_ = Step::Readings;
+    QDateTime asked_;
+    Clock::time_point roundStart_{};
+    bool inRound_ = false;
+    bool tickMissed_ = false;
+    bool polling_ = false;    // the line is open and rounds run
+    bool connecting_ = false; // a connection is being made in the background
+    bool halted_ = false;
+};
+
+} // namespace tlx::sensor

@@ -1,0 +1,59 @@
+#include "sensor/station_schedule.h"
+
+#include "sensor/backoff.h"
+
+namespace tlx::sensor {
+
+StationSchedule::StationSchedule(const QList<int>& stations, std::chrono::milliseconds interval,
+                                 bool backoff)
+    : interval_(interval), backoff_(backoff) {
+    for (int station : stations)
+        stations_.push_back({station, 0, {}});
+}
+
+void StationSchedule::startRound() {
+    position_ = 0;
+    probed_ = false;
+}
+
+std::optional<StationSchedule::Turn> StationSchedule::next(TimePoint now) {
+    while (position_ < static_cast<qsizetype>(stations_.size())) {
+        const qsizetype index = position_++;
+        const Station& station = stations_[static_cast<size_t>(index)];
+        if (!backoff_ || station.failures == 0)
+            return Turn{index, station.number, false};
+        if (station.nextTry > now)
+            continue;
+        const bool backedOff = station.failures >= BackoffAfterFailures;
+        if (backedOff && probed_)
+            continue; // still due, for a later round
+        probed_ = probed_ || backedOff;
+        return Turn{index, station.number, true};
+    }
+    return std::nullopt;
+}
+
+void StationSchedule::record(const Turn& turn, bool answered, TimePoint now) {
+    Station& station = stations_[static_cast<size_t>(turn.index)];
+    if (answered) {
+        station.failures = 0;
+        station.nextTry = {};
+        return;
+    }
+    ++station.failures;
+    station.nextTry = now + backoffDelay(station.failures, interval_);
+}
+
+void StationSchedule::makeAllDue() {
+    for (Station& station : stations_)
+        station.nextTry = {};
+}
+
+QList<int> StationSchedule::notAskedAfter(const Turn& turn) const {
+    QList<int> rest;
+    for (size_t i = static_cast<size_t>(turn.index) + 1; i < stations_.size(); ++i)
+        rest.append(stations_[i].number);
+    return rest;
+}
+
+} // namespace tlx::sensor
