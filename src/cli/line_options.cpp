@@ -4,7 +4,7 @@
 #include "cli/cli_text.h"
 #include "cli/station_list.h"
 #include "line/endpoint_file.h"
-#include "serial/port_argument.h"
+#include "line/port_argument.h"
 
 #include <QRegularExpression>
 
@@ -119,7 +119,7 @@ Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QSt
         o.endpoint = *parsed.endpoint;
         o.path = line::endpointUrl(o.endpoint);
     } else {
-        o.path = resolvePortArgument(o.port, settingsDir);
+        o.path = line::resolvePortArgument(o.port, settingsDir);
         if (o.path.isEmpty())
             return {{}, endpointError(line::EndpointError::NoDevice, o.port)};
         // A ports/comN entry may hold a URL.

@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
+#include "platform/console.h"
 #include "platform/signal_watch.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(TLX_VERSION));
     // From here on SIGINT, SIGTERM and SIGHUP end a command through its own ending.
     tlx::platform::SignalWatch watch;
+    tlx::platform::useUtf8Console();
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("tlx3097-cli"), QStringLiteral("_"),
                         QStringLiteral(":/i18n")))

@@ -7,8 +7,8 @@
 #include "cli/line_session.h"
 #include "line/endpoint_file.h"
 #include "line/line.h"
+#include "line/port_map.h"
 #include "platform/port_inventory.h"
-#include "serial/port_map.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -75,7 +75,7 @@ struct NetworkEntry {
 QList<NetworkEntry> networkEntries(const QString& settingsDir) {
     QList<NetworkEntry> entries;
     for (qint16 n = 1; n <= LastComEntry; ++n) {
-        const QString path = devicePathFor(n, settingsDir);
+        const QString path = line::devicePathFor(n, settingsDir);
         if (!QFileInfo(path).isFile())
             continue;
         const line::EndpointParse parsed = line::endpointForDevice(path);
@@ -92,12 +92,12 @@ std::map<QString, Device> findDevices(const QString& settingsDir) {
     for (const auto& [path, names] : platform::serialDevices())
         devices[path].byId = names;
     for (qint16 n = 1; n <= LastComEntry; ++n) {
-        const QString target = platform::deviceIdentity(devicePathFor(n, settingsDir));
+        const QString target = platform::deviceIdentity(line::devicePathFor(n, settingsDir));
         // A ports/comN file names a network endpoint, listed below.
         if (target.isEmpty() || QFileInfo(target).isFile())
             continue;
         // A ports/comN link adds its device; the fixed table only names devices already found.
-        const bool linked = devicePathFor(n, settingsDir).startsWith(settingsDir);
+        const bool linked = line::devicePathFor(n, settingsDir).startsWith(settingsDir);
         if (linked || devices.count(target) > 0)
             devices[target].entries.append(QStringLiteral("COM%1").arg(n));
     }

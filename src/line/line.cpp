@@ -72,17 +72,14 @@ bool Line::openAndWait() {
 
 bool Line::openSerial() {
     if (!serial_) {
-        serial_ = std::make_unique<QSerialPort>();
-        connect(serial_.get(), &QSerialPort::readyRead, this, &Line::onReadyRead);
-        connect(serial_.get(), &QSerialPort::errorOccurred, this, &Line::onSerialError);
+        serial_ = std::make_unique<platform::SerialPort>();
+        connect(serial_.get(), &platform::SerialPort::readyRead, this, &Line::onReadyRead);
+        connect(serial_.get(), &platform::SerialPort::errorOccurred, this, &Line::onSerialError);
     }
-    QSerialPort& port = *serial_;
+    platform::SerialPort& port = *serial_;
     port.setPortName(endpoint_.device);
     port.setBaudRate(settings_.baud);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
+    platform::setEightNoneOne(port);
     const QSignalBlocker quiet(port);
     if (port.open(QIODevice::ReadWrite)) {
         // QSerialPort locks the name it was given; a link and the device it points to are two
@@ -95,10 +92,10 @@ bool Line::openSerial() {
         return false;
     }
     switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError:
+    case platform::SerialPort::DeviceNotFoundError:
         failure_ = LineFailure::Missing;
         break;
-    case QSerialPort::PermissionError:
+    case platform::SerialPort::PermissionError:
         failure_ = platform::accessDenied(endpoint_.device) ? LineFailure::NoPermission
                                                             : LineFailure::Busy;
         break;
@@ -223,15 +220,16 @@ void Line::fail(LineFailure failure, const QString& detail) {
     emit lost();
 }
 
-void Line::onSerialError(QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !serial_->isOpen())
+void Line::onSerialError(platform::SerialPort::SerialPortError error) {
+    using Port = platform::SerialPort;
+    if (error == Port::NoError || error == Port::TimeoutError || !serial_->isOpen())
         return;
-    if (error == QSerialPort::ReadError && platform::lineStillThere(serial_->handle())) {
+    if (error == Port::ReadError && platform::lineStillThere(serial_->handle())) {
         // A read that found the bytes already dropped; the line itself is fine.
         serial_->clearError();
         return;
     }
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
+    if (error == Port::ReadError || error == Port::ResourceError) {
         // A vanished device repeats its error forever while the port stays open: close at once.
         fail(LineFailure::Dropped, serial_->errorString());
         return;
@@ -365,12 +363,12 @@ void Line::dropInput() {
     received_.clear();
     // Flushing waits for the line discipline's worker: only when the driver holds bytes.
     if (serial_ && serial_->isOpen() && platform::bytesWaiting(serial_->handle()) != 0)
-        serial_->clear(QSerialPort::Input);
+        serial_->clear(platform::SerialPort::Input);
 }
 
 void Line::dropOutput() {
     if (serial_ && serial_->isOpen())
-        serial_->clear(QSerialPort::Output);
+        serial_->clear(platform::SerialPort::Output);
 }
 
 void Line::setBaud(int baud) {

@@ -2,11 +2,11 @@
 
 #include "line/endpoint.h"
 #include "line/framing.h"
+#include "platform/serial_port.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -45,7 +45,7 @@ enum class Direction { Sent, Received };
 // Every block of bytes as it goes onto the device or comes off it, headers included.
 using TraceSink = std::function<void(Direction, const QByteArray&)>;
 
-// One line to the sensors: a device (QSerialPort, or QTcpSocket for rtuovertcp:// and tcp://)
+// One line to the sensors: a device (a serial port, or QTcpSocket for rtuovertcp:// and tcp://)
 // and the framing of its transport. Above it everything is RTU frames, station and CRC included.
 // A connection the server closed while no reply was awaited (a gateway's idle time-out) is made
 // again, silently, when the next frame is written. One that closes after a request went out but
@@ -107,7 +107,7 @@ private:
     void onConnected();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
-    void onSerialError(QSerialPort::SerialPortError error);
+    void onSerialError(platform::SerialPort::SerialPortError error);
     void onReadyRead();
     // Takes what the device holds through the framing.
     void pull();
@@ -120,7 +120,7 @@ private:
     Endpoint endpoint_;
     LineSettings settings_;
     std::unique_ptr<Framing> framing_;
-    std::unique_ptr<QSerialPort> serial_;
+    std::unique_ptr<platform::SerialPort> serial_;
     std::unique_ptr<QTcpSocket> socket_;
     QTimer connectTimer_;
     QByteArray received_;

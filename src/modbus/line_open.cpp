@@ -1,14 +1,14 @@
 #include "modbus/line_open.h"
 
 #include "line/endpoint_file.h"
-#include "serial/port_argument.h"
+#include "line/port_argument.h"
 
 namespace tlx::modbus {
 
 line::EndpointParse endpointFor(const QString& text, const QString& settingsDir) {
     if (line::isEndpointUrl(text))
         return line::parseEndpointUrl(text);
-    const QString device = resolvePortArgument(text, settingsDir);
+    const QString device = line::resolvePortArgument(text, settingsDir);
     if (device.isEmpty())
         return {{}, line::EndpointError::NoDevice};
     return line::endpointForDevice(device);

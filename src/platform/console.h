@@ -12,6 +12,9 @@ namespace tlx::platform {
 // Whether standard output is a terminal: a progress bar is drawn only there.
 bool standardOutputIsTerminal();
 
+// A console shows the UTF-8 the program writes ("°C", the Chinese messages) until it ends.
+void useUtf8Console();
+
 // Standard input as it arrives, read in the event loop.
 class StandardInput : public QObject {
     Q_OBJECT

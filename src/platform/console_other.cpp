@@ -7,6 +7,8 @@ bool standardOutputIsTerminal() {
     return false;
 }
 
+void useUtf8Console() {}
+
 StandardInput::StandardInput(QObject* parent) : QObject(parent) {}
 
 StandardInput::~StandardInput() = default;

@@ -8,6 +8,9 @@ bool standardOutputIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
+// Terminals here take UTF-8 as it is.
+void useUtf8Console() {}
+
 StandardInput::StandardInput(QObject* parent)
     : QObject(parent),
       notifier_(std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read)) {

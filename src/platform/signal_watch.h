@@ -27,7 +27,8 @@ signals:
     void stopRequested();
 
 private:
-    void onReadable();
+    // Invokable: Windows queues a stop request from a thread of its own.
+    Q_INVOKABLE void onReadable();
 
     std::unique_ptr<QSocketNotifier> notifier_;
     int signal_ = 0;

@@ -1,8 +1,8 @@
 #include "serial/qt_comm_control.h"
 
 #include "line/endpoint_file.h"
+#include "line/port_map.h"
 #include "platform/port_inventory.h"
-#include "serial/port_map.h"
 
 #include <QMetaObject>
 
@@ -158,7 +158,7 @@ qint16 QtCommControl::CommEvent() const {
 }
 
 QString QtCommControl::devicePath() const {
-    return devicePathFor(number_, settingsDir_);
+    return line::devicePathFor(number_, settingsDir_);
 }
 
 void QtCommControl::onReadyRead() {

@@ -2,8 +2,8 @@
 
 #include "app/comm_file.h"
 #include "exchange/message_boxes.h"
+#include "line/port_map.h"
 #include "serial/comm_control.h"
-#include "serial/port_map.h"
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
 #include "ui/fonts.h"
@@ -57,7 +57,7 @@ void FrmMain::load() {
 
 void FrmMain::placePortTooltips(const QString& settingsDir) {
     for (int i = 0; i < Combo1->count(); ++i) {
-        const QString device = portDescription(static_cast<qint16>(i + 1), settingsDir);
+        const QString device = line::portDescription(static_cast<qint16>(i + 1), settingsDir);
         Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device,
                             Qt::ToolTipRole);
     }

@@ -1,5 +1,5 @@
 #include "cli/station_list.h"
-#include "serial/port_argument.h"
+#include "line/port_argument.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ private slots:
         QFile link(dir.filePath("ports/com1"));
         QVERIFY(link.open(QIODevice::WriteOnly));
         device.replace("<dir>", dir.path());
-        QCOMPARE(tlx::resolvePortArgument(value, dir.path()), device);
+        QCOMPARE(tlx::line::resolvePortArgument(value, dir.path()), device);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "serial/port_map.h"
+#include "line/port_map.h"
 
 #include "line/endpoint_file.h"
 
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace tlx {
+namespace tlx::line {
 
 std::optional<qint16> comNumber(const QString& text) {
     static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,2})$"),
@@ -17,15 +17,19 @@ std::optional<qint16> comNumber(const QString& text) {
 }
 
 QString devicePathFor(qint16 number, const QString& settingsDir) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(settingsDir);
-    return number >= 1 ? QStringLiteral("COM%1").arg(number) : QString();
-#else
-    if (number < 1 || number > 16)
+    if (number < 1)
         return {};
     // Kept unresolved: a link that dangles still names the device the operator meant.
     const QString override = QDir(settingsDir).filePath(QStringLiteral("ports/com%1").arg(number));
     const QFileInfo info(override);
+#ifdef Q_OS_WIN
+    // The system's own COMn, unless a ports/comN file names a URL (or a wrong one, to be told).
+    const EndpointParse named = info.isFile() ? endpointForDevice(override) : EndpointParse{};
+    const bool url = info.isFile() && !(named.endpoint && !named.endpoint->networked());
+    return url ? override : QStringLiteral("COM%1").arg(number);
+#else
+    if (number > 16)
+        return {};
     if (info.exists() || info.isSymLink())
         return override;
     if (number <= 8)
@@ -40,9 +44,8 @@ QString portDescription(qint16 number, const QString& settingsDir) {
     const QString device = devicePathFor(number, settingsDir);
     if (device.isEmpty())
         return device;
-    const line::EndpointParse parsed = line::endpointForDevice(device);
-    return parsed.endpoint && parsed.endpoint->networked() ? line::endpointUrl(*parsed.endpoint)
-                                                           : device;
+    const line::EndpointParse parsed = endpointForDevice(device);
+    return parsed.endpoint && parsed.endpoint->networked() ? endpointUrl(*parsed.endpoint) : device;
 }
 
-} // namespace tlx
+} // namespace tlx::line

@@ -1,9 +1,9 @@
-#include "serial/port_argument.h"
+#include "line/port_argument.h"
 
+#include "line/port_map.h"
 #include "platform/port_inventory.h"
-#include "serial/port_map.h"
 
-namespace tlx {
+namespace tlx::line {
 
 QString resolvePortArgument(const QString& value, const QString& settingsDir) {
     if (const auto number = comNumber(value))
@@ -18,4 +18,4 @@ QString resolvePortArgument(const QString& value, const QString& settingsDir) {
     return platform::devicePathForName(value);
 }
 
-} // namespace tlx
+} // namespace tlx::line

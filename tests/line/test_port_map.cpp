@@ -1,11 +1,11 @@
-#include "serial/port_map.h"
+#include "line/port_map.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using tlx::devicePathFor;
+using tlx::line::devicePathFor;
 
 class TestPortMap : public QObject {
     Q_OBJECT

@@ -1,0 +1,226 @@
+#include "platform/win32_serial_port.h"
+
+#include <QWinEventNotifier>
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace tlx::platform {
+namespace {
+
+// A read ends at once with whatever arrived, or after this long with nothing; then the next is
+// started. Only the wait for a first byte is bounded, never a reply.
+constexpr DWORD ReadWaitMs = 500;
+constexpr DWORD ReadChunk = 4096;
+// A write that the driver does not finish in this time (a line held by flow control) failed.
+constexpr DWORD WriteTimeoutMs = 2000;
+
+} // namespace
+
+struct Win32SerialPort::Io {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED read{};
+    OVERLAPPED write{};
+    char buffer[ReadChunk];
+    bool reading = false;
+    std::unique_ptr<QWinEventNotifier> readDone;
+};
+
+Win32SerialPort::Win32SerialPort(QObject* parent) : QIODevice(parent) {}
+
+Win32SerialPort::~Win32SerialPort() {
+    close();
+}
+
+void Win32SerialPort::setPortName(const QString& name) {
+    name_ = name;
+}
+
+bool Win32SerialPort::setBaudRate(int baud) {
+    baud_ = baud;
+    return !isOpen() || applyBaud();
+}
+
+qintptr Win32SerialPort::handle() const {
+    return io_ ? reinterpret_cast<qintptr>(io_->handle) : -1;
+}
+
+void Win32SerialPort::clearError() {
+    error_ = NoError;
+}
+
+bool Win32SerialPort::open(OpenMode mode) {
+    if (isOpen())
+        return false;
+    // \\.\ reaches COM10 and above as well as COM1-9.
+    const QString device =
+        name_.startsWith(QLatin1String("\\\\")) ? name_ : QStringLiteral("\\\\.\\") + name_;
+    HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t*>(device.utf16()), GENERIC_READ | GENERIC_WRITE,
+                    0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            fail(DeviceNotFoundError, code);
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            fail(PermissionError, code);
+            break;
+        default:
+            fail(OpenError, code);
+            break;
+        }
+        return false;
+    }
+    io_ = std::make_unique<Io>();
+    io_->handle = handle;
+    io_->read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    io_->write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = ReadWaitMs;
+    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
+    if (!io_->read.hEvent || !io_->write.hEvent || !SetCommTimeouts(handle, &timeouts) ||
+        !applyBaud()) {
+        const DWORD code = GetLastError();
+        close();
+        fail(OpenError, code);
+        return false;
+    }
+    PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    received_.clear();
+    QIODevice::open(mode | QIODevice::Unbuffered);
+    io_->readDone = std::make_unique<QWinEventNotifier>(io_->read.hEvent);
+    connect(io_->readDone.get(), &QWinEventNotifier::activated, this, &Win32SerialPort::onReadDone);
+    if (startRead())
+        return true;
+    const DWORD code = GetLastError();
+    close();
+    fail(OpenError, code);
+    return false;
+}
+
+bool Win32SerialPort::applyBaud() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    // The driver's own state first: fields this port does not set keep their values.
+    GetCommState(io_->handle, &dcb);
+    dcb.BaudRate = static_cast<DWORD>(baud_);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    return SetCommState(io_->handle, &dcb) != 0;
+}
+
+bool Win32SerialPort::startRead() {
+    ResetEvent(io_->read.hEvent);
+    // Done at once or not, the event is set when it is.
+    io_->reading = ReadFile(io_->handle, io_->buffer, ReadChunk, nullptr, &io_->read) ||
+                   GetLastError() == ERROR_IO_PENDING;
+    return io_->reading;
+}
+
+void Win32SerialPort::onReadDone() {
+    if (!io_ || !io_->reading)
+        return;
+    DWORD count = 0;
+    const bool ok = GetOverlappedResult(io_->handle, &io_->read, &count, FALSE);
+    io_->reading = false;
+    if (!ok) {
+        // A removed adapter ends its reads with an error; the line closes the port.
+        fail(ResourceError, GetLastError());
+        return;
+    }
+    if (count > 0)
+        received_.append(io_->buffer, count);
+    if (!startRead()) {
+        fail(ResourceError, GetLastError());
+        return;
+    }
+    if (count > 0)
+        emit readyRead();
+}
+
+void Win32SerialPort::fail(SerialPortError error, unsigned long code) {
+    error_ = error;
+    setErrorString(qt_error_string(static_cast<int>(code)));
+    emit errorOccurred(error);
+}
+
+void Win32SerialPort::close() {
+    if (!io_)
+        return;
+    if (io_->reading) {
+        CancelIo(io_->handle);
+        DWORD count = 0;
+        // The driver owns the buffer until the cancelled read is over.
+        GetOverlappedResult(io_->handle, &io_->read, &count, TRUE);
+    }
+    if (io_->readDone) {
+        // Perhaps from inside the notifier's own signal: deleted once that returns.
+        io_->readDone->setEnabled(false);
+        io_->readDone.release()->deleteLater();
+    }
+    CloseHandle(io_->handle);
+    if (io_->read.hEvent)
+        CloseHandle(io_->read.hEvent);
+    if (io_->write.hEvent)
+        CloseHandle(io_->write.hEvent);
+    io_.reset();
+    received_.clear();
+    QIODevice::close();
+}
+
+qint64 Win32SerialPort::bytesAvailable() const {
+    return received_.size() + QIODevice::bytesAvailable();
+}
+
+qint64 Win32SerialPort::readData(char* data, qint64 size) {
+    const qint64 n = std::min<qint64>(size, received_.size());
+    std::copy_n(received_.constData(), n, data);
+    received_.remove(0, n);
+    return n;
+}
+
+qint64 Win32SerialPort::writeData(const char* data, qint64 size) {
+    if (!io_)
+        return -1;
+    ResetEvent(io_->write.hEvent);
+    DWORD written = 0;
+    if (!WriteFile(io_->handle, data, static_cast<DWORD>(size), nullptr, &io_->write) &&
+        GetLastError() != ERROR_IO_PENDING) {
+        fail(WriteError, GetLastError());
+        return -1;
+    }
+    if (!GetOverlappedResult(io_->handle, &io_->write, &written, TRUE)) {
+        fail(WriteError, GetLastError());
+        return -1;
+    }
+    return written;
+}
+
+bool Win32SerialPort::clear(Direction direction) {
+    if (!io_)
+        return false;
+    if (direction == Input)
+        received_.clear();
+    return PurgeComm(io_->handle, direction == Input ? PURGE_RXCLEAR : PURGE_TXCLEAR) != 0;
+}
+
+} // namespace tlx::platform
