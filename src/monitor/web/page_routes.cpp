@@ -133,16 +133,15 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board, const History
                          QStringLiteral("since must be the version of an earlier "
                                         "answer, not \"%1\"")
                              .arg(since));
-        QJsonObject body;
+        QByteArray body;
         if (const auto delta = changes->since(since)) {
             body = stationChangesJson(board, *delta, changes->version(), now);
         } else {
-            body = stationsJson(board, now);
-            body.insert("version", changes->version());
+            QJsonObject all = stationsJson(board, now);
+            all.insert("version", changes->version());
+            body = QJsonDocument(all).toJson(QJsonDocument::Compact);
         }
-        return withHeaders(encodedResponse(req, "application/json",
-                                           QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                           "no-store");
+        return withHeaders(encodedResponse(req, "application/json", body), "no-store");
     });
     server.route("/api/history", Method::Get, [&board, &history](const QHttpServerRequest& req) {
         HistoryRequest request = readHistoryRequest(req, board);
