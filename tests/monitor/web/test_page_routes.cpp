@@ -326,6 +326,23 @@ private slots:
         else
             QVERIFY(reply.json()["error"].toString().startsWith("since must be the version"));
     }
+
+    // A reload moves stations: a page holding a version of before takes the whole list once,
+    // then deltas by the new positions. Last, since it changes the board.
+    void stationsAfterAReloadComeWhole() {
+        const QString before = get("/api/stations").json()["version"].toString();
+        MonitorConfig more = config();
+        more.lines[1].stations.append({8, "Cellar", ""});
+        board_.reconfigure(more, {"hall"});
+        const QJsonObject whole = get("/api/stations?since=" + before).json();
+        QCOMPARE(whole["stations"].toArray().size(), 4);
+        board_.recordReading("lab 2", 8, Reading{19, 50, 0, Start.addSecs(9)});
+        const QJsonObject delta = get("/api/stations?since=" + whole["version"].toString()).json();
+        const QJsonArray changed = delta["changed"].toArray();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0]["index"].toInt(), 3);
+        QCOMPARE(changed[0]["name"].toString(), "Cellar");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPageRoutes)
