@@ -1,0 +1,34 @@
+#include "monitor/config_sections.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace tlx::monitor::configfile {
+
+void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http) {
+    Fields f;
+    if (!reader.fields(node, QStringLiteral("http"), {"listen"}, f) || f.count("listen") == 0)
+        return;
+    const Field& field = f["listen"];
+    const auto listen = reader.text(field, QStringLiteral("listen"));
+    if (!listen)
+        return;
+    // "127.0.0.1:9797", "[::1]:9797", "0.0.0.0:9797".
+    static const QRegularExpression form(
+        QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([0-9.]+|localhost)):([0-9]{1,5})$"));
+    const auto match = form.match(*listen);
+    const QString host = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+    const int port = match.captured(3).toInt();
+    const bool address = host == QLatin1String("localhost") || !QHostAddress(host).isNull();
+    if (!match.hasMatch() || !address || port > 65535) {
+        reader.fail(field.value.Mark(),
+                    QStringLiteral("listen must be an address and a port (0: any free one), as "
+                                   "127.0.0.1:9797 or [::1]:9797, not %1")
+                        .arg(quoted(field.value)));
+        return;
+    }
+    http.address = host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host;
+    http.port = static_cast<quint16>(port);
+}
+
+} // namespace tlx::monitor::configfile

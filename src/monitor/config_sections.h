@@ -1,0 +1,21 @@
+#pragma once
+
+#include "monitor/config_reader.h"
+#include "monitor/monitor_config.h"
+
+#include <yaml-cpp/yaml.h>
+
+namespace tlx::monitor::configfile {
+
+// The sections of the file, each checked in the file named for it.
+
+// config_lines.cpp: the lines, their ports and their stations, and each line's load.
+void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& lines);
+// config_http.cpp: the address /metrics and the page listen on.
+void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http);
+// config_mqtt.cpp: the broker, the login files and every topic name.
+void readMqtt(ConfigReader& reader, const YAML::Node& node, MqttConfig& mqtt);
+// config_history.cpp: the page's history file and its retention.
+void readHistory(ConfigReader& reader, const YAML::Node& node, HistoryConfig& history);
+
+} // namespace tlx::monitor::configfile
