@@ -5,16 +5,23 @@
 namespace tlx::monitor::configfile {
 namespace {
 
-// A topic level or several ("tlx3097", "site/hall"): no wildcards, no empty level.
+// A topic level or several ("tlx3097", "site/hall"): no wildcards, no empty level, and not the
+// brokers' own "$" topics.
 std::optional<QString> topic(ConfigReader& reader, const Field& field, const QString& name) {
     const auto value = reader.text(field, name);
     if (!value)
         return std::nullopt;
-    static const QRegularExpression form(QStringLiteral("^[^/+#\\s]+(/[^/+#\\s]+)*$"));
+    static const QRegularExpression form(QStringLiteral("^[^/+#\\s\\x00]+(/[^/+#\\s\\x00]+)*$"));
     if (!form.match(*value).hasMatch()) {
         reader.fail(field.value.Mark(),
                     QStringLiteral("%1 must be topic levels without + or #, blanks or empty "
                                    "levels, not %2")
+                        .arg(name, quoted(field.value)));
+        return std::nullopt;
+    }
+    if (value->startsWith(u'$')) {
+        reader.fail(field.value.Mark(),
+                    QStringLiteral("%1 %2 starts with $, which brokers keep for themselves")
                         .arg(name, quoted(field.value)));
         return std::nullopt;
     }

@@ -1,5 +1,4 @@
 #include "monitor/config_file.h"
-#include "monitor/mqtt/mqtt_topics.h"
 #include "monitor/service.h"
 #include "monitor/service_log.h"
 #include "platform/service_signals.h"
@@ -17,8 +16,7 @@ constexpr int BadConfiguration = 3;
 
 const char* const DefaultConfig = "/etc/tlx3097/monitor.yaml";
 
-// Every error and warning of the file on standard error, the MQTT names' as well; true when there
-// is no error.
+// Every error and warning of the file on standard error; true when there is no error.
 bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
     for (const tlx::monitor::ConfigError& error : load.errors)
         tlx::monitor::logLine(tlx::monitor::configErrorText(path, error));
@@ -26,14 +24,7 @@ bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
         warning.message.prepend(QStringLiteral("warning: "));
         tlx::monitor::logLine(tlx::monitor::configErrorText(path, warning));
     }
-    if (!load.config)
-        return false;
-    if (!load.config->mqtt.enabled)
-        return true;
-    const QStringList problems = tlx::monitor::mqtt::mqttConfigProblems(*load.config);
-    for (const QString& problem : problems)
-        tlx::monitor::logLine(path + QStringLiteral(": ") + problem);
-    return problems.isEmpty();
+    return load.config.has_value();
 }
 
 } // namespace

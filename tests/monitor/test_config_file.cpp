@@ -219,6 +219,25 @@ void TestConfigFile::refusesFaultyFiles_data() {
                                                << 4 << 17 << "without + or #";
     QTest::newRow("mqtt client id with a blank") << good + "mqtt:\n  client_id: my monitor\n"
                                                  << 4 << 14 << "letters, digits, _ or -";
+    QTest::newRow("mqtt client id empty") << good + "mqtt:\n  client_id: \"\"\n"
+                                          << 4 << 14 << "letters, digits, _ or -";
+    QTest::newRow("mqtt discovery prefix with wildcard")
+        << good + "mqtt:\n  discovery_prefix: ha/+\n"
+        << 4 << 21 << "without + or #";
+    QTest::newRow("mqtt prefix with an empty level") << good + "mqtt:\n  topic_prefix: tlx//a\n"
+                                                     << 4 << 17 << "empty levels";
+    QTest::newRow("mqtt prefix ending in a slash") << good + "mqtt:\n  topic_prefix: tlx/\n"
+                                                   << 4 << 17 << "empty levels";
+    QTest::newRow("mqtt prefix empty") << good + "mqtt:\n  topic_prefix: \"\"\n"
+                                       << 4 << 17 << "topic_prefix must be topic levels";
+    QTest::newRow("mqtt prefix with NUL") << good + "mqtt:\n  topic_prefix: \"a\\0b\"\n"
+                                          << 4 << 17 << "topic_prefix must be topic levels";
+    QTest::newRow("mqtt prefix of the broker's own") << good + "mqtt:\n  topic_prefix: $SYS/x\n"
+                                                     << 4 << 17
+                                                     << "topic_prefix \"$SYS/x\" starts with $, "
+                                                        "which brokers keep for themselves";
+    QTest::newRow("mqtt keepalive under 5") << good + "mqtt:\n  keepalive: 4\n"
+                                            << 4 << 14 << "from 5 to 65535";
     QTest::newRow("mqtt unknown key") << good + "mqtt:\n  password: x\n"
                                       << 4 << 3 << "unknown key \"password\"";
 }

@@ -32,15 +32,6 @@ MqttBridge::~MqttBridge() {
 }
 
 QString MqttBridge::start() {
-    QStringList lines;
-    for (const StationStatus& status : board_.stations()) {
-        if (!lines.contains(status.line))
-            lines << status.line;
-    }
-    const QStringList problems = mqttConfigProblems(config_, lines);
-    if (!problems.isEmpty())
-        return problems.join(u'\n');
-
     ClientOptions options;
     options.host = config_.host;
     options.port = config_.port;

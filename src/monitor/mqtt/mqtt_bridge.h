@@ -22,8 +22,9 @@ public:
     MqttBridge(const MqttConfig& config, StationBoard& board, QObject* parent = nullptr);
     ~MqttBridge() override;
 
-    // Checks the names, reads the login and starts connecting; an empty text when it runs, else
-    // why not (nothing is sent then).
+    // Reads the login and starts connecting; an empty text when it runs, else why not (nothing
+    // is sent then). The names are as the configuration file's reading passed them
+    // (config_mqtt.cpp): valid topic levels.
     QString start();
     // Every station and the monitor go "offline", then the session ends.
     void stop();

@@ -1,7 +1,5 @@
 #include "monitor/mqtt/mqtt_topics.h"
 
-#include <QHash>
-
 namespace tlx::monitor::mqtt {
 
 namespace {
@@ -9,20 +7,6 @@ namespace {
 bool isSegmentCharacter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
            c == u'_' || c == u'-';
-}
-
-// A prefix may have several levels ("site/tlx3097") but no wildcard and no empty level.
-QString prefixProblem(const QString& key, const QString& prefix) {
-    if (prefix.isEmpty())
-        return QStringLiteral("mqtt: %1 is empty").arg(key);
-    if (prefix.contains(u'+') || prefix.contains(u'#') || prefix.contains(QChar(0)))
-        return QStringLiteral("mqtt: %1 \"%2\" holds a wildcard (+ or #)").arg(key, prefix);
-    if (prefix.split(u'/').contains(QString()))
-        return QStringLiteral("mqtt: %1 \"%2\" has an empty level").arg(key, prefix);
-    if (prefix.startsWith(u'$'))
-        return QStringLiteral("mqtt: %1 \"%2\" starts with $, which brokers keep for themselves")
-            .arg(key, prefix);
-    return {};
 }
 
 // Monitors bridged into one broker keep their topics apart by their prefixes; with the prefix in
@@ -49,47 +33,6 @@ QString topicSegment(const QString& name) {
             c = u'_';
     }
     return segment;
-}
-
-QStringList mqttConfigProblems(const MonitorConfig& config) {
-    QStringList lineNames;
-    for (const LineConfig& line : config.lines)
-        lineNames << line.name;
-    return mqttConfigProblems(config.mqtt, lineNames);
-}
-
-QStringList mqttConfigProblems(const MqttConfig& mqtt, const QStringList& lineNames) {
-    QStringList problems;
-    if (mqtt.host.isEmpty())
-        problems << QStringLiteral("mqtt: host is empty");
-    if (mqtt.port == 0)
-        problems << QStringLiteral("mqtt: port 0 is no port");
-    if (mqtt.clientId.isEmpty() || topicSegment(mqtt.clientId) != mqtt.clientId)
-        problems << QStringLiteral("mqtt: client_id \"%1\" must be letters, digits, _ and - only")
-                        .arg(mqtt.clientId);
-    for (const auto& [key, prefix] : {std::pair{"topic_prefix", mqtt.topicPrefix},
-                                      std::pair{"discovery_prefix", mqtt.discoveryPrefix}}) {
-        const QString problem = prefixProblem(QLatin1String(key), prefix);
-        if (!problem.isEmpty())
-            problems << problem;
-    }
-    if (mqtt.qos < 0 || mqtt.qos > 2)
-        problems << QStringLiteral("mqtt: qos %1 is not 0, 1 or 2").arg(mqtt.qos);
-    // libmosquitto takes 0 (no keep-alive) or at least 5 seconds.
-    if (mqtt.keepAliveSeconds != 0 && (mqtt.keepAliveSeconds < 5 || mqtt.keepAliveSeconds > 65535))
-        problems << QStringLiteral("mqtt: keepalive %1 is not 0 or 5 to 65535 seconds")
-                        .arg(mqtt.keepAliveSeconds);
-
-    QHash<QString, QString> lineOfSegment;
-    for (const QString& line : lineNames) {
-        const QString segment = topicSegment(line);
-        const auto other = lineOfSegment.constFind(segment);
-        if (other != lineOfSegment.constEnd() && *other != line)
-            problems << QStringLiteral("mqtt: lines \"%1\" and \"%2\" share the topic level \"%3\"")
-                            .arg(*other, line, segment);
-        lineOfSegment.insert(segment, line);
-    }
-    return problems;
 }
 
 TopicNames::TopicNames(const MqttConfig& config)

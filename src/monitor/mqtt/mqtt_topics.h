@@ -3,7 +3,6 @@
 #include "monitor/monitor_config.h"
 
 #include <QString>
-#include <QStringList>
 
 namespace tlx::monitor::mqtt {
 
@@ -13,11 +12,6 @@ const char* quantityName(Quantity quantity); // "temperature", "humidity"
 // A configured name as one topic level and Home Assistant id part: letters, digits, "_" and "-"
 // stay, anything else (spaces, "/", "+", "#", non-ASCII) becomes "_".
 QString topicSegment(const QString& name);
-
-// Why the MQTT settings or the lines' names cannot make distinct, valid topics; empty when they
-// can.
-QStringList mqttConfigProblems(const MqttConfig& mqtt, const QStringList& lineNames);
-QStringList mqttConfigProblems(const MonitorConfig& config);
 
 // Every topic the monitor publishes or watches, from the MQTT settings.
 class TopicNames {

@@ -349,33 +349,24 @@ void TestMqttBridge::loginAndTls() {
 void TestMqttBridge::badSettingsSendNothing_data() {
     QTest::addColumn<QString>("credentials");
     QTest::addColumn<QString>("ca");
-    QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("problem");
     QTest::newRow("no credentials file") << "/nonexistent/login"
                                          << ""
-                                         << "tlx3097"
                                          << "credentials_file /nonexistent/login";
     QTest::newRow("no CA file") << ""
                                 << "/nonexistent/ca.crt"
-                                << "tlx3097"
                                 << "ca_file /nonexistent/ca.crt";
-    QTest::newRow("wildcard in prefix") << ""
-                                        << ""
-                                        << "tlx/#"
-                                        << "holds a wildcard";
 }
 
 void TestMqttBridge::badSettingsSendNothing() {
     QFETCH(QString, credentials);
     QFETCH(QString, ca);
-    QFETCH(QString, prefix);
     QFETCH(QString, problem);
     MosquittoBroker broker;
     QCOMPARE(broker.start(), QString());
     MonitorConfig config = monitorConfig(broker.port());
     config.mqtt.credentialsFile = credentials;
     config.mqtt.caFile = ca;
-    config.mqtt.topicPrefix = prefix;
     StationBoard board(config);
     MqttBridge bridge(config.mqtt, board);
     const QString refusal = bridge.start();

@@ -1,4 +1,5 @@
-// Topics, payloads and the login file of the MQTT side, without a broker.
+// Topics, payloads and the login file of the MQTT side, without a broker; the settings' rules
+// are the configuration file's (test_config_file).
 #include "monitor/mqtt/credentials_file.h"
 #include "monitor/mqtt/mqtt_payloads.h"
 #include "monitor/mqtt/mqtt_topics.h"
@@ -17,8 +18,6 @@ class TestMqttNames : public QObject {
 private slots:
     void segmentsCarryNoTopicSyntax_data();
     void segmentsCarryNoTopicSyntax();
-    void configProblems_data();
-    void configProblems();
     void topicsOfAStation_data();
     void topicsOfAStation();
     void stateCarriesTheReading();
@@ -51,64 +50,6 @@ void TestMqttNames::segmentsCarryNoTopicSyntax() {
     QFETCH(QString, name);
     QFETCH(QString, segment);
     QCOMPARE(topicSegment(name), segment);
-}
-
-void TestMqttNames::configProblems_data() {
-    QTest::addColumn<QString>("clientId");
-    QTest::addColumn<QString>("topicPrefix");
-    QTest::addColumn<QString>("discoveryPrefix");
-    QTest::addColumn<int>("qos");
-    QTest::addColumn<int>("keepAlive");
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("problem"); // a part of the one problem; empty: none
-
-    const QString id = QStringLiteral("tlx3097-monitor");
-    const QString p = QStringLiteral("tlx3097");
-    const QString ha = QStringLiteral("homeassistant");
-    const QStringList lines{"line1", "line 2"};
-    QTest::newRow("good") << id << p << ha << 1 << 60 << lines << QString();
-    QTest::newRow("prefix with levels")
-        << id << "site/b1/tlx3097" << ha << 0 << 0 << lines << QString();
-    QTest::newRow("client id with a slash")
-        << "gw/1" << p << ha << 1 << 60 << lines << "client_id \"gw/1\"";
-    QTest::newRow("empty client id") << "" << p << ha << 1 << 60 << lines << "client_id";
-    QTest::newRow("prefix with +")
-        << id << "tlx/+" << ha << 1 << 60 << lines << "topic_prefix \"tlx/+\" holds a wildcard";
-    QTest::newRow("discovery prefix with #")
-        << id << p << "ha/#" << 1 << 60 << lines << "discovery_prefix \"ha/#\" holds a wildcard";
-    QTest::newRow("empty level") << id << "tlx//a" << ha << 1 << 60 << lines
-                                 << "topic_prefix \"tlx//a\" has an empty level";
-    QTest::newRow("trailing slash") << id << "tlx/" << ha << 1 << 60 << lines << "empty level";
-    QTest::newRow("$ prefix") << id << "$SYS/x" << ha << 1 << 60 << lines << "starts with $";
-    QTest::newRow("empty prefix") << id << "" << ha << 1 << 60 << lines << "topic_prefix is empty";
-    QTest::newRow("qos 3") << id << p << ha << 3 << 60 << lines << "qos 3";
-    QTest::newRow("keepalive 4") << id << p << ha << 1 << 4 << lines << "keepalive 4";
-    QTest::newRow("lines on one level")
-        << id << p << ha << 1 << 60 << QStringList{"hall/a", "hall+a"}
-        << "lines \"hall/a\" and \"hall+a\" share the topic level \"hall_a\"";
-}
-
-void TestMqttNames::configProblems() {
-    QFETCH(QString, clientId);
-    QFETCH(QString, topicPrefix);
-    QFETCH(QString, discoveryPrefix);
-    QFETCH(int, qos);
-    QFETCH(int, keepAlive);
-    QFETCH(QStringList, lines);
-    QFETCH(QString, problem);
-    MqttConfig config;
-    config.clientId = clientId;
-    config.topicPrefix = topicPrefix;
-    config.discoveryPrefix = discoveryPrefix;
-    config.qos = qos;
-    config.keepAliveSeconds = keepAlive;
-    const QStringList problems = mqttConfigProblems(config, lines);
-    if (problem.isEmpty()) {
-        QCOMPARE(problems, QStringList());
-    } else {
-        QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.first().contains(problem), qPrintable(problems.first()));
-    }
 }
 
 void TestMqttNames::topicsOfAStation_data() {
