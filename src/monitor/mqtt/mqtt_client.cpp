@@ -1,13 +1,13 @@
 #include "monitor/mqtt/mqtt_client.h"
 
 #include "monitor/service_log.h"
+#include "sensor/backoff.h"
 
 #include <QFile>
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -88,7 +88,7 @@ void MqttClient::start() {
     if (mosq_ == nullptr || running_)
         return;
     running_ = true;
-    nextRetry_ = FirstRetry;
+    failedAttempts_ = 0;
     attempt();
 }
 
@@ -126,11 +126,11 @@ void MqttClient::scheduleRetry(const QString& reason) {
     const QString detail =
         libraryError_.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(libraryError_);
     libraryError_.clear();
+    const auto delay = sensor::doubledDelay(FirstRetry, failedAttempts_++, LastRetry);
     logLine(QStringLiteral("MQTT broker %1: %2%3; next attempt in %4 s")
                 .arg(brokerName(), reason, detail)
-                .arg(nextRetry_.count() / 1000.0));
-    retry_.start(nextRetry_);
-    nextRetry_ = std::min(nextRetry_ * 2, LastRetry);
+                .arg(delay.count() / 1000.0));
+    retry_.start(delay);
 }
 
 void MqttClient::readReady() {
@@ -223,7 +223,7 @@ void MqttClient::onConnect(mosquitto*, void* self, int rc) {
         return;
     }
     client->connected_ = true;
-    client->nextRetry_ = FirstRetry;
+    client->failedAttempts_ = 0;
     logLine(QStringLiteral("MQTT broker %1: connected").arg(client->brokerName()));
     QMetaObject::invokeMethod(client, &MqttClient::connected, Qt::QueuedConnection);
 }

@@ -28,7 +28,7 @@ struct ClientOptions {
 
 // One MQTT session on libmosquitto, driven by the Qt event loop: socket notifiers for reading and
 // writing and a timer for keep-alive, no thread of its own. A lost or refused connection is tried
-// again after FirstRetry, then twice as long each time up to LastRetry.
+// again after FirstRetry, then twice as long each time up to LastRetry (sensor::doubledDelay).
 class MqttClient : public QObject {
     Q_OBJECT
 public:
@@ -77,9 +77,9 @@ private:
     QSocketNotifier* write_ = nullptr;
     QTimer misc_;
     QTimer retry_;
-    std::chrono::milliseconds nextRetry_ = FirstRetry;
-    QString refusal_;      // why the broker refused the last CONNECT
-    QString libraryError_; // the library's last error line, e.g. OpenSSL's reason
+    int failedAttempts_ = 0; // since the last connection, or the start
+    QString refusal_;        // why the broker refused the last CONNECT
+    QString libraryError_;   // the library's last error line, e.g. OpenSSL's reason
     bool running_ = false;
     bool connected_ = false;
 };
