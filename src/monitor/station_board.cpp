@@ -4,13 +4,9 @@
 
 namespace tlx::monitor {
 
-namespace {
-
-QString keyOf(const QString& line, int station) {
+QString stationKey(const QString& line, int station) {
     return line + QLatin1Char('/') + QString::number(station);
 }
-
-} // namespace
 
 const char* stationStateName(StationState state) {
     switch (state) {
@@ -49,7 +45,7 @@ void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>&
             status.station = station.station;
             status.name = station.name;
             status.location = station.location;
-            index.insert(keyOf(line.name, station.station), stations.size());
+            index.insert(stationKey(line.name, station.station), stations.size());
             stations.append(status);
         }
     }
@@ -61,12 +57,12 @@ void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>&
 }
 
 const StationStatus* StationBoard::find(const QString& line, int station) const {
-    const auto it = index_.constFind(keyOf(line, station));
+    const auto it = index_.constFind(stationKey(line, station));
     return it == index_.constEnd() ? nullptr : &stations_.at(*it);
 }
 
 StationStatus* StationBoard::findMutable(const QString& line, int station) {
-    const auto it = index_.constFind(keyOf(line, station));
+    const auto it = index_.constFind(stationKey(line, station));
     return it == index_.constEnd() ? nullptr : &stations_[*it];
 }
 

@@ -28,6 +28,9 @@ enum class StationState {
 };
 const char* stationStateName(StationState state); // "waiting", "answering", "silent", "line_down"
 
+// "line/station": one station among every line's, as the board, the history and its file key it.
+QString stationKey(const QString& line, int station);
+
 struct Reading {
     double temperatureCelsius = 0;
     double humidityPercent = 0;

@@ -16,10 +16,6 @@ constexpr int PruneLimit = 5000;
 // While the file cannot be written, readings wait in memory up to this many rows (about 20 MiB).
 constexpr std::size_t MaxPendingRows = 500'000;
 
-QString keyOf(const QString& line, int station) {
-    return line + QLatin1Char('/') + QString::number(station);
-}
-
 bool isOutage(StationState state) {
     return state == StationState::Silent || state == StationState::LineDown;
 }
@@ -101,7 +97,7 @@ void History::notePause(const QString& why) {
 }
 
 History::Track& History::track(const QString& line, int station) {
-    const QString key = keyOf(line, station);
+    const QString key = stationKey(line, station);
     if (const auto it = tracks_.find(key); it != tracks_.end())
         return *it;
     Track& made = tracks_[key];

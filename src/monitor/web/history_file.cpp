@@ -59,10 +59,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-QString keyOf(const QString& line, int station) {
-    return line + QLatin1Char('/') + QString::number(station);
-}
-
 HistoryPoint pointFrom(const Statement& row) {
     HistoryPoint point;
     point.msecsSinceEpoch = row.column(0);
@@ -152,7 +148,7 @@ QString HistoryFile::moveAside() {
 }
 
 std::optional<qint64> HistoryFile::stationId(const QString& line, int station, bool create) {
-    const QString key = keyOf(line, station);
+    const QString key = stationKey(line, station);
     if (const auto it = ids_.constFind(key); it != ids_.constEnd())
         return *it;
     if (create) {
