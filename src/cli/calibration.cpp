@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "protocol/write_rules.h"
 #include "sensor/operations.h"
+#include "sensor/read_interval.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -228,7 +229,10 @@ void addCalibrationOptions(QCommandLineParser& parser) {
          QStringLiteral("N")},
         {Tolerance, Cli::tr("How far settled samples may spread, in °C and %RH (default 0.1)."),
          QStringLiteral("X")},
-        {Interval, Cli::tr("Time between samples in ms, 50 to 60000 (default 1000)."),
+        {Interval,
+         Cli::tr("Time between samples in ms, %1 to %2 (default 1000).")
+             .arg(sensor::ShortestReadIntervalMs)
+             .arg(sensor::LongestReadIntervalMs),
          QStringLiteral("MS")},
         {Limit,
          Cli::tr("Longest wait for settled readings in s, 1 to %1 (default 120).")
@@ -266,7 +270,10 @@ Checked<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser) {
     } wholes[] = {
         {Samples, 2, MostSamples,
          Cli::tr("--samples must be a whole number from 2 to %1.").arg(MostSamples), plan.samples},
-        {Interval, 50, 60000, Cli::tr("--interval must be a whole number of ms from 50 to 60000."),
+        {Interval, sensor::ShortestReadIntervalMs, sensor::LongestReadIntervalMs,
+         Cli::tr("--interval must be a whole number of ms from %1 to %2.")
+             .arg(sensor::ShortestReadIntervalMs)
+             .arg(sensor::LongestReadIntervalMs),
          plan.intervalMs},
         {Limit, 1, LongestLimitS,
          Cli::tr("--time-limit must be a whole number of s from 1 to %1.").arg(LongestLimitS),

@@ -7,6 +7,7 @@
 #include "cli/line_session.h"
 #include "cli/log_poller.h"
 #include "platform/signal_watch.h"
+#include "sensor/read_interval.h"
 
 #include <QRegularExpression>
 
@@ -15,8 +16,6 @@
 namespace tlx::cli {
 namespace {
 
-constexpr int ShortestIntervalMs = 50;
-constexpr int LongestIntervalMs = 60000;
 // A single-shot timer counts milliseconds in an int: at most 24.8 days.
 constexpr qint64 LongestDurationS = 24LL * 24 * 3600;
 
@@ -43,12 +42,12 @@ std::optional<qint64> durationMs(const QString& text) {
 Checked<LogPlan> readPlan(const QCommandLineParser& parser) {
     LogPlan plan;
     if (parser.isSet(QStringLiteral("interval"))) {
-        const auto ms = wholeNumber(parser.value(QStringLiteral("interval")), ShortestIntervalMs,
-                                    LongestIntervalMs);
+        const auto ms = wholeNumber(parser.value(QStringLiteral("interval")),
+                                    sensor::ShortestReadIntervalMs, sensor::LongestReadIntervalMs);
         if (!ms)
             return {std::nullopt, Cli::tr("--interval must be a whole number of ms from %1 to %2.")
-                                      .arg(ShortestIntervalMs)
-                                      .arg(LongestIntervalMs)};
+                                      .arg(sensor::ShortestReadIntervalMs)
+                                      .arg(sensor::LongestReadIntervalMs)};
         plan.intervalMs = *ms;
     }
     if (parser.isSet(QStringLiteral("count"))) {
@@ -74,7 +73,10 @@ Checked<LogPlan> readPlan(const QCommandLineParser& parser) {
 void addLogOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("interval"),
-         Cli::tr("Time between polls in ms, 50 to 60000 (default 1000)."), QStringLiteral("MS")},
+         Cli::tr("Time between polls in ms, %1 to %2 (default 1000).")
+             .arg(sensor::ShortestReadIntervalMs)
+             .arg(sensor::LongestReadIntervalMs),
+         QStringLiteral("MS")},
         {QStringLiteral("count"), Cli::tr("Stop after N polls of every station."),
          QStringLiteral("N")},
         {QStringLiteral("duration"), Cli::tr("Stop after this time: 90, 90s, 15m or 2h."),

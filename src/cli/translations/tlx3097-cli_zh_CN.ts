@@ -148,8 +148,8 @@
         <translation>--duration 必须是时间，例如 90、90s、15m 或 2h（最长 24 天）。</translation>
     </message>
     <message>
-        <source>Time between polls in ms, 50 to 60000 (default 1000).</source>
-        <translation>两次读取之间的间隔，单位毫秒，50 到 60000（默认 1000）。</translation>
+        <source>Time between polls in ms, %1 to %2 (default 1000).</source>
+        <translation>两次读取之间的间隔，单位毫秒，%1 到 %2（默认 1000）。</translation>
     </message>
     <message>
         <source>Stop after N polls of every station.</source>
@@ -276,8 +276,8 @@
         <translation>稳定采样之间允许的最大差值，单位 °C 和 %RH（默认 0.1）。</translation>
     </message>
     <message>
-        <source>Time between samples in ms, 50 to 60000 (default 1000).</source>
-        <translation>采样间隔（毫秒），50 到 60000（默认 1000）。</translation>
+        <source>Time between samples in ms, %1 to %2 (default 1000).</source>
+        <translation>采样间隔（毫秒），%1 到 %2（默认 1000）。</translation>
     </message>
     <message>
         <source>Longest wait for settled readings in s, 1 to %1 (default 120).</source>
@@ -298,10 +298,6 @@
     <message>
         <source>--samples must be a whole number from 2 to %1.</source>
         <translation>--samples 必须是 2 到 %1 之间的整数。</translation>
-    </message>
-    <message>
-        <source>--interval must be a whole number of ms from 50 to 60000.</source>
-        <translation>--interval 必须是 50 到 60000 之间的整数毫秒。</translation>
     </message>
     <message>
         <source>--time-limit must be a whole number of s from 1 to %1.</source>
