@@ -82,4 +82,15 @@ QString configErrorText(const QString& path, const ConfigError& error) {
         .arg(error.message);
 }
 
+QStringList configLoadText(const QString& path, const ConfigLoad& load) {
+    QStringList lines;
+    for (const ConfigError& error : load.errors)
+        lines << configErrorText(path, error);
+    for (ConfigError warning : load.warnings) {
+        warning.message.prepend(QStringLiteral("warning: "));
+        lines << configErrorText(path, warning);
+    }
+    return lines;
+}
+
 } // namespace tlx::monitor

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,5 +33,8 @@ ConfigLoad loadConfigFile(const QString& path);
 
 // "path:line:column: message", as compilers report, one line per error or warning.
 QString configErrorText(const QString& path, const ConfigError& error);
+
+// Every error, then every warning ("warning: " before its message), a line each, for the log.
+QStringList configLoadText(const QString& path, const ConfigLoad& load);
 
 } // namespace tlx::monitor

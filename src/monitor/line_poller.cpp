@@ -16,10 +16,9 @@ QString retryPace(bool networked) {
         .arg(line::ConnectTimeout.count());
 }
 
-QString openProblemText(const sensor::OpenProblem& problem) {
-    if (problem.endpointError != line::EndpointError::None)
-        return line::endpointErrorText(problem.endpointError);
-    switch (problem.failure) {
+// The log's words for why a line would not open; detail: the system's own.
+QString lineFailureText(line::LineFailure failure, const QString& detail) {
+    switch (failure) {
     case line::LineFailure::None:
         return {};
     case line::LineFailure::Missing:
@@ -33,14 +32,20 @@ QString openProblemText(const sensor::OpenProblem& problem) {
     case line::LineFailure::Refused:
         return QStringLiteral("the connection was refused (is the server listening on that port?)");
     case line::LineFailure::Unreachable:
-        return QStringLiteral("the network or host is unreachable (%1)").arg(problem.detail);
+        return QStringLiteral("the network or host is unreachable (%1)").arg(detail);
     case line::LineFailure::TimedOut:
         return QStringLiteral("no connection within a few seconds");
     case line::LineFailure::Dropped:
     case line::LineFailure::Other:
         break;
     }
-    return problem.detail.isEmpty() ? QStringLiteral("it would not open") : problem.detail;
+    return detail.isEmpty() ? QStringLiteral("it would not open") : detail;
+}
+
+QString openProblemText(const sensor::OpenProblem& problem) {
+    return problem.endpointError != line::EndpointError::None
+               ? line::endpointErrorText(problem.endpointError)
+               : lineFailureText(problem.failure, problem.detail);
 }
 
 sensor::PollPlan planOf(const LineConfig& line) {

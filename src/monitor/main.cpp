@@ -18,12 +18,8 @@ const char* const DefaultConfig = "/etc/tlx3097/monitor.yaml";
 
 // Every error and warning of the file on standard error; true when there is no error.
 bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
-    for (const tlx::monitor::ConfigError& error : load.errors)
-        tlx::monitor::logLine(tlx::monitor::configErrorText(path, error));
-    for (tlx::monitor::ConfigError warning : load.warnings) {
-        warning.message.prepend(QStringLiteral("warning: "));
-        tlx::monitor::logLine(tlx::monitor::configErrorText(path, warning));
-    }
+    for (const QString& line : tlx::monitor::configLoadText(path, load))
+        tlx::monitor::logLine(line);
     return load.config.has_value();
 }
 
@@ -60,7 +56,7 @@ int main(int argc, char** argv) {
         QStringLiteral("FILE"));
     parser.addOptions({config, check});
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        logLine(parser.errorText());
         return UsageError;
     }
     if (parser.isSet(QStringLiteral("help")))
@@ -68,8 +64,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "Unexpected argument: %s\n",
-                     qPrintable(parser.positionalArguments().first()));
+        logLine(
+            QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
         return UsageError;
     }
 

@@ -35,9 +35,9 @@ void Service::logPolling(const MonitorConfig& config) const {
 void Service::reload() {
     logLine(QStringLiteral("reading %1 again").arg(configPath_));
     const ConfigLoad load = loadConfigFile(configPath_);
+    for (const QString& line : configLoadText(configPath_, load))
+        logLine(line);
     if (!load.config) {
-        for (const ConfigError& error : load.errors)
-            logLine(configErrorText(configPath_, error));
         logLine(QStringLiteral("the configuration has errors; the running one stays"));
         return;
     }

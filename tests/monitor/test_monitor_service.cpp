@@ -179,6 +179,8 @@ void TestMonitorService::hangUpReadsTheFileAgain() {
     writeConfig("Kitchen");
     ::kill(pid, SIGHUP);
     QTRY_COMPARE_WITH_TIMEOUT(monitor.log().count("polling 1 station(s) on 1 line(s)"), 2, 10000);
+    // The file's warning (one station's dead tries outlast 200 ms) at start and again now.
+    QCOMPARE(monitor.log().count("monitor.yaml:2:5: warning: line a: 1 stations"), 2);
     QString last;
     for (auto it = QRegularExpression("metrics on http://[^ ]+:(\\d+)/").globalMatch(monitor.log());
          it.hasNext();)
