@@ -19,15 +19,20 @@ std::optional<qint16> comNumber(const QString& text) {
 QString devicePathFor(qint16 number, const QString& settingsDir) {
     if (number < 1)
         return {};
-    // Kept unresolved: a link that dangles still names the device the operator meant.
-    const QString override = QDir(settingsDir).filePath(QStringLiteral("ports/com%1").arg(number));
-    const QFileInfo info(override);
 #ifdef Q_OS_WIN
+    // Windows keeps COM1-COM9 as device names in every folder, with any extension: a file
+    // ports\com3 would open the port itself, so the file carries a name of its own.
+    const QString override =
+        QDir(settingsDir).filePath(QStringLiteral("ports/com%1-url.txt").arg(number));
+    const QFileInfo info(override);
     // The system's own COMn, unless a ports/comN file names a URL (or a wrong one, to be told).
     const EndpointParse named = info.isFile() ? endpointForDevice(override) : EndpointParse{};
     const bool url = info.isFile() && !(named.endpoint && !named.endpoint->networked());
     return url ? override : QStringLiteral("COM%1").arg(number);
 #else
+    // Kept unresolved: a link that dangles still names the device the operator meant.
+    const QString override = QDir(settingsDir).filePath(QStringLiteral("ports/com%1").arg(number));
+    const QFileInfo info(override);
     if (number > 16)
         return {};
     if (info.exists() || info.isSymLink())

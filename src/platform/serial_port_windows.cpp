@@ -1,7 +1,5 @@
 #include "platform/win32_serial_port.h"
 
-#include <QWinEventNotifier>
-
 #include <windows.h>
 
 #include <algorithm>
@@ -9,9 +7,11 @@
 namespace tlx::platform {
 namespace {
 
-// A read ends at once with whatever arrived, or after this long with nothing; then the next is
-// started. Only the wait for a first byte is bounded, never a reply.
-constexpr DWORD ReadWaitMs = 500;
+// While a reply may be on its way (a second after the last write or byte) what arrived is
+// collected this often; otherwise rarely, for stray bytes only.
+constexpr std::chrono::milliseconds BusyPoll{2};
+constexpr std::chrono::milliseconds IdlePoll{50};
+constexpr qint64 BusyForMs = 1000;
 constexpr DWORD ReadChunk = 4096;
 // A write that the driver does not finish in this time (a line held by flow control) failed.
 constexpr DWORD WriteTimeoutMs = 2000;
@@ -23,11 +23,13 @@ struct Win32SerialPort::Io {
     OVERLAPPED read{};
     OVERLAPPED write{};
     char buffer[ReadChunk];
-    bool reading = false;
-    std::unique_ptr<QWinEventNotifier> readDone;
+    bool reading = false; // a read the driver has not finished yet
 };
 
-Win32SerialPort::Win32SerialPort(QObject* parent) : QIODevice(parent) {}
+Win32SerialPort::Win32SerialPort(QObject* parent) : QIODevice(parent) {
+    poll_.setTimerType(Qt::PreciseTimer);
+    connect(&poll_, &QTimer::timeout, this, &Win32SerialPort::onPoll);
+}
 
 Win32SerialPort::~Win32SerialPort() {
     close();
@@ -81,9 +83,8 @@ bool Win32SerialPort::open(OpenMode mode) {
     io_->read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     io_->write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     COMMTIMEOUTS timeouts{};
+    // A read returns at once with what the driver holds, perhaps nothing.
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = ReadWaitMs;
     timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
     if (!io_->read.hEvent || !io_->write.hEvent || !SetCommTimeouts(handle, &timeouts) ||
         !applyBaud()) {
@@ -95,14 +96,9 @@ bool Win32SerialPort::open(OpenMode mode) {
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
     received_.clear();
     QIODevice::open(mode | QIODevice::Unbuffered);
-    io_->readDone = std::make_unique<QWinEventNotifier>(io_->read.hEvent);
-    connect(io_->readDone.get(), &QWinEventNotifier::activated, this, &Win32SerialPort::onReadDone);
-    if (startRead())
-        return true;
-    const DWORD code = GetLastError();
-    close();
-    fail(OpenError, code);
-    return false;
+    sinceActivity_.start();
+    poll_.start(BusyPoll);
+    return true;
 }
 
 bool Win32SerialPort::applyBaud() {
@@ -128,33 +124,51 @@ bool Win32SerialPort::applyBaud() {
     return SetCommState(io_->handle, &dcb) != 0;
 }
 
-bool Win32SerialPort::startRead() {
-    ResetEvent(io_->read.hEvent);
-    // Done at once or not, the event is set when it is.
-    io_->reading = ReadFile(io_->handle, io_->buffer, ReadChunk, nullptr, &io_->read) ||
-                   GetLastError() == ERROR_IO_PENDING;
-    return io_->reading;
+bool Win32SerialPort::collect() {
+    const qsizetype before = received_.size();
+    for (;;) {
+        DWORD count = 0;
+        if (!io_->reading) {
+            ResetEvent(io_->read.hEvent);
+            if (ReadFile(io_->handle, io_->buffer, ReadChunk, nullptr, &io_->read))
+                io_->reading = true; // done already; its count below
+            else if (GetLastError() == ERROR_IO_PENDING)
+                io_->reading = true;
+            else
+                return false;
+        }
+        if (!GetOverlappedResult(io_->handle, &io_->read, &count, FALSE)) {
+            // Some drivers finish the read only once a byte came: the next poll looks again.
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                break;
+            io_->reading = false;
+            return false;
+        }
+        io_->reading = false;
+        if (count == 0)
+            break;
+        received_.append(io_->buffer, count);
+    }
+    if (received_.size() > before) {
+        sinceActivity_.start();
+        emit readyRead();
+    }
+    return true;
 }
 
-void Win32SerialPort::onReadDone() {
-    if (!io_ || !io_->reading)
+void Win32SerialPort::onPoll() {
+    if (!io_)
         return;
-    DWORD count = 0;
-    const bool ok = GetOverlappedResult(io_->handle, &io_->read, &count, FALSE);
-    io_->reading = false;
-    if (!ok) {
+    if (!collect()) {
         // A removed adapter ends its reads with an error; the line closes the port.
         fail(ResourceError, GetLastError());
         return;
     }
-    if (count > 0)
-        received_.append(io_->buffer, count);
-    if (!startRead()) {
-        fail(ResourceError, GetLastError());
-        return;
+    if (io_) {
+        const auto pace = sinceActivity_.elapsed() < BusyForMs ? BusyPoll : IdlePoll;
+        if (poll_.intervalAsDuration() != pace)
+            poll_.start(pace);
     }
-    if (count > 0)
-        emit readyRead();
 }
 
 void Win32SerialPort::fail(SerialPortError error, unsigned long code) {
@@ -172,11 +186,7 @@ void Win32SerialPort::close() {
         // The driver owns the buffer until the cancelled read is over.
         GetOverlappedResult(io_->handle, &io_->read, &count, TRUE);
     }
-    if (io_->readDone) {
-        // Perhaps from inside the notifier's own signal: deleted once that returns.
-        io_->readDone->setEnabled(false);
-        io_->readDone.release()->deleteLater();
-    }
+    poll_.stop();
     CloseHandle(io_->handle);
     if (io_->read.hEvent)
         CloseHandle(io_->read.hEvent);
@@ -212,6 +222,10 @@ qint64 Win32SerialPort::writeData(const char* data, qint64 size) {
         fail(WriteError, GetLastError());
         return -1;
     }
+    // The reply comes soon: looked for often from now on.
+    sinceActivity_.start();
+    if (poll_.intervalAsDuration() != BusyPoll)
+        poll_.start(BusyPoll);
     return written;
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
 namespace tlx::platform {
 
-// A COM port through Win32, with the operations of QSerialPort that a line uses. Reads are
-// overlapped and end on COMMTIMEOUTS, never on WaitCommEvent: some drivers (wine's on a
-// pseudo-terminal among them) never report incoming data as an event. A write returns once the
-// driver took the bytes.
+// A COM port through Win32, with the operations of QSerialPort that a line uses. What arrived is
+// collected by a timer, every few milliseconds while a reply may be on its way, with reads that
+// return at once: drivers differ in how they end a waiting read (wine's on a pseudo-terminal
+// never ends one that waits for a first byte, nor reports incoming data as an event), every
+// driver ends one that asks only for what is there. A write returns once the driver took the
+// bytes.
 class Win32SerialPort : public QIODevice {
     Q_OBJECT
 public:
@@ -58,14 +62,17 @@ private:
     struct Io;
 
     bool applyBaud();
-    bool startRead();
-    void onReadDone();
+    // Takes what the driver holds; false when the port failed.
+    bool collect();
+    void onPoll();
     void fail(SerialPortError error, unsigned long code);
 
     QString name_;
     int baud_ = 9600;
     std::unique_ptr<Io> io_;
     QByteArray received_;
+    QTimer poll_;
+    QElapsedTimer sinceActivity_; // since the last write or the last byte read
     SerialPortError error_ = NoError;
 };
 
