@@ -56,10 +56,6 @@
         <translation>没有指定串口：请用 --port 指定（用 tlx3097-cli ports 列出串口）。</translation>
     </message>
     <message>
-        <source>--port %1 names no serial device: give COM1 to COM16, a device path, or a /dev/serial/by-id name.</source>
-        <translation>--port %1 不是串口设备：请给出 COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称。</translation>
-    </message>
-    <message>
         <source>--baud must be a whole number from %1 to %2, such as 9600.</source>
         <translation>--baud 必须是 %1 到 %2 之间的整数，例如 9600。</translation>
     </message>
@@ -804,30 +800,6 @@
         <translation>连接已建立，但其后没有任何应答：请检查服务器的串口一侧。检查其波特率设置（传感器的波特率，8N1）、RS-485 接线（A 接 A，B 接 B）和站号。</translation>
     </message>
     <message>
-        <source>--port %1: only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be.</source>
-        <translation>--port %1：只有 rtuovertcp://主机:端口（串口服务器）和 tcp://主机[:端口]（Modbus TCP）这两种网址可以作为端口。</translation>
-    </message>
-    <message>
-        <source>--port %1 names no host: give a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502.</source>
-        <translation>--port %1 没有指定主机：请给出主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502。</translation>
-    </message>
-    <message>
-        <source>--port %1: the host must be a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502.</source>
-        <translation>--port %1：主机必须是主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502。</translation>
-    </message>
-    <message>
-        <source>--port %1 needs a TCP port, such as rtuovertcp://192.168.1.20:4001.</source>
-        <translation>--port %1 需要 TCP 端口，如 rtuovertcp://192.168.1.20:4001。</translation>
-    </message>
-    <message>
-        <source>--port %1: the TCP port must be a whole number from 1 to 65535.</source>
-        <translation>--port %1：TCP 端口必须是 1 到 65535 之间的整数。</translation>
-    </message>
-    <message>
-        <source>--port %1: nothing may follow HOST:PORT (no path, user or query).</source>
-        <translation>--port %1：主机:端口之后不能再有任何内容（路径、用户或查询）。</translation>
-    </message>
-    <message>
         <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or rtuovertcp://HOST:PORT (a serial device server) or tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default) (default: the port in the window&apos;s comm.set).</source>
         <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称；或 rtuovertcp://主机:端口（串口服务器）或 tcp://主机[:端口]（Modbus TCP 网关，默认端口 502）（默认：窗口程序 comm.set 中的串口）。</translation>
     </message>
@@ -910,6 +882,41 @@
     <message>
         <source>Scanning %1, %2 stations: at most %3 s. Ctrl+C stops and shows what was found.</source>
         <translation>正在扫描 %1，%2 个站号：最多 %3 秒。Ctrl+C 停止并显示已找到的传感器。</translation>
+    </message>
+    <message>
+        <source>--port %1: %2.</source>
+        <translation>--port %1：%2。</translation>
+    </message>
+</context>
+<context>
+    <name>Line</name>
+    <message>
+        <source>only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be</source>
+        <translation>只有 rtuovertcp://主机:端口（串口服务器）和 tcp://主机[:端口]（Modbus TCP）这两种网址可以作为端口</translation>
+    </message>
+    <message>
+        <source>the host is missing: give a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502</source>
+        <translation>没有指定主机：请给出主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502</translation>
+    </message>
+    <message>
+        <source>the host must be a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502</source>
+        <translation>主机必须是主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502</translation>
+    </message>
+    <message>
+        <source>the URL needs a TCP port, such as rtuovertcp://192.168.1.20:4001</source>
+        <translation>网址需要 TCP 端口，如 rtuovertcp://192.168.1.20:4001</translation>
+    </message>
+    <message>
+        <source>the TCP port must be a whole number from 1 to 65535</source>
+        <translation>TCP 端口必须是 1 到 65535 之间的整数</translation>
+    </message>
+    <message>
+        <source>nothing may follow HOST:PORT (no path, user or query)</source>
+        <translation>主机:端口之后不能再有任何内容（路径、用户或查询）</translation>
+    </message>
+    <message>
+        <source>no serial device has this name: give COM1 to COM16, a device path, or a /dev/serial/by-id name</source>
+        <translation>没有这个名称的串口设备：请给出 COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称</translation>
     </message>
 </context>
 </TS>
