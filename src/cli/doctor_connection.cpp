@@ -32,8 +32,10 @@ Conclusion connectionFailed(const line::Endpoint& endpoint, line::LineFailure fa
                     .arg(where, detail),
                 PortError};
     default:
-        return {QStringLiteral("cannot-connect"),
-                Cli::tr("Cannot connect to %1: %2.").arg(where, detail), PortError};
+        return {
+            QStringLiteral("cannot-connect"),
+            Cli::tr("Cannot connect to %1: %2.").arg(where, line::lineFailureText(failure, detail)),
+            PortError};
     }
 }
 

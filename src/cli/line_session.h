@@ -49,11 +49,11 @@ private:
 // The exception code by its Modbus name.
 QString exceptionName(quint8 code);
 
-// The message for a port that would not open or a connection that was not made; detail is the
-// system's own words.
 // What a user who may not open a port does, in every command's messages.
 QString dialoutAdvice();
 
+// The message for a port that would not open or a connection that was not made: the port, the
+// failure's words (line::lineFailureText) and what to do; detail is the system's own words.
 QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
                            const QString& detail = {});
 

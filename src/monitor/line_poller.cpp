@@ -19,28 +19,7 @@ QString retryPace(bool networked) {
 QString openProblemText(const sensor::OpenProblem& problem) {
     if (problem.endpointError != line::EndpointError::None)
         return line::endpointErrorText(problem.endpointError);
-    switch (problem.failure) {
-    case line::LineFailure::None:
-        return {};
-    case line::LineFailure::Missing:
-        return QStringLiteral("no such device");
-    case line::LineFailure::NoPermission:
-        return QStringLiteral("no permission (is the user in the group dialout?)");
-    case line::LineFailure::Busy:
-        return QStringLiteral("another program holds it");
-    case line::LineFailure::UnknownHost:
-        return QStringLiteral("the host name is not known");
-    case line::LineFailure::Refused:
-        return QStringLiteral("the connection was refused (is the server listening on that port?)");
-    case line::LineFailure::Unreachable:
-        return QStringLiteral("the network or host is unreachable (%1)").arg(problem.detail);
-    case line::LineFailure::TimedOut:
-        return QStringLiteral("no connection within a few seconds");
-    case line::LineFailure::Dropped:
-    case line::LineFailure::Other:
-        break;
-    }
-    return problem.detail.isEmpty() ? QStringLiteral("it would not open") : problem.detail;
+    return line::lineFailureText(problem.failure, problem.detail);
 }
 
 sensor::PollPlan planOf(const LineConfig& line) {
