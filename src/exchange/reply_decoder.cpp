@@ -39,7 +39,7 @@ void decodeBlock(const QByteArray& reply, qint16 startReadId, const QString& sep
 
 void decodeSingleRead(const QByteArray& reply, qint16 paraIndex, const QString& sep,
                       std::vector<BoxWrite>& out) {
-    if (reply.size() < 5 || paraIndex < 0 || paraIndex > 3)
+    if (reply.size() < 5 || paraIndex < 0 || paraIndex >= protocol::ParameterCount)
         return;
     const auto v =
         static_cast<quint16>(static_cast<quint8>(reply[3]) * 256 + static_cast<quint8>(reply[4]));

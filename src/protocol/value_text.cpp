@@ -14,8 +14,11 @@ QString twoDecimals(quint16 v, const QString& sep) {
     return fixed(v / 100U, v % 100U, 2, sep);
 }
 
-QString fourDecimals(quint16 v, const QString& sep) {
-    return fixed(v / 10000U, v % 10000U, 4, sep);
+QString fixedDecimals(quint16 v, int decimals, const QString& sep) {
+    quint32 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10U;
+    return fixed(v / scale, v % scale, decimals, sep);
 }
 
 QString integerText(quint16 v) {

@@ -10,8 +10,8 @@ namespace tlx {
 // "#0.00": 2500 -> "25.00".
 QString twoDecimals(quint16 v, const QString& sep);
 
-// "#0.0000": 10000 -> "1.0000".
-QString fourDecimals(quint16 v, const QString& sep);
+// A word in units of 10^-decimals, with that many decimals: 10000 and 4 -> "1.0000".
+QString fixedDecimals(quint16 v, int decimals, const QString& sep);
 
 // Plain decimal digits.
 QString integerText(quint16 v);
