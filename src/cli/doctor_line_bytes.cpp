@@ -123,7 +123,7 @@ Conclusion answersBehindServer(Checks& checks, const LineOptions& options, line:
                 Cli::tr("The sensor answers: nothing is wrong with the line or these "
                         "settings."),
                 Success};
-    if (hasValidCrc(heard.other) && heard.other.size() >= 4) {
+    if (protocol::hasValidCrc(heard.other) && heard.other.size() >= 4) {
         const int other = static_cast<quint8>(heard.other[0]);
         checks.pass(QStringLiteral("other-unit"), false,
                     Cli::tr("a reply comes from unit id %1, not %2").arg(other).arg(station));

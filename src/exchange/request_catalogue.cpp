@@ -17,20 +17,20 @@ Request windowRequest(const protocol::Request& sensorRequest, qint16 cmdType, Se
 }
 
 quint8 stationByte(const QString& station) {
-    return FloorToByte(station).value_or(0);
+    return protocol::FloorToByte(station).value_or(0);
 }
 
 quint8 functionByte(const QString& function) {
-    return RoundToByte(function).value_or(0);
+    return protocol::RoundToByte(function).value_or(0);
 }
 
 } // namespace
 
 Request dataQuery(const QString& station, const QString& function, const QString& start,
                   const QString& length) {
-    const quint8 first = FloorToByte(start).value_or(0);
+    const quint8 first = protocol::FloorToByte(start).value_or(0);
     Request r = windowRequest(protocol::registerRead(stationByte(station), first,
-                                                     FloorToByte(length).value_or(0),
+                                                     protocol::FloorToByte(length).value_or(0),
                                                      functionByte(function)),
                               CmdBlockRead, SendMode::Guarded);
     // The reply's first word is the register the query starts at.

@@ -14,7 +14,7 @@ namespace tlx {
 enum class SendMode { Guarded, Direct };
 
 struct Request {
-    Body body{};
+    protocol::Body body{};
     qint16 cmdType = CmdNone;
     qint16 recLen = 0;
     SendMode mode = SendMode::Guarded;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tlx {
+namespace tlx::protocol {
 
 std::optional<quint16> encodeParameter(float value, int row) {
     if (!std::isfinite(value))
@@ -22,4 +22,4 @@ std::optional<quint16> encodeParameter(float value, int row) {
     return static_cast<quint16>(n);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

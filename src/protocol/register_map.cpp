@@ -3,7 +3,7 @@
 #include "protocol/protocol.h"
 #include "protocol/value_text.h"
 
-namespace tlx {
+namespace tlx::protocol {
 
 QString registerText(int reg, quint16 v, const QString& sep) {
     using namespace protocol;
@@ -25,4 +25,4 @@ QString parameterText(int paraIndex, quint16 v, const QString& sep) {
     return signedRuleText(v, sep);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

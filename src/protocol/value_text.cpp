@@ -1,6 +1,6 @@
 #include "protocol/value_text.h"
 
-namespace tlx {
+namespace tlx::protocol {
 namespace {
 
 QString fixed(quint32 whole, quint32 fraction, int digits, const QString& sep) {
@@ -45,4 +45,4 @@ QString signedHundredths(quint16 v, const QString& sep) {
     return QLatin1Char('-') + fixed((65536U - v) / 100U, (65536U - v) % 100U, 2, sep);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace tlx {
+namespace tlx::protocol {
 
 // Texts of a raw register word as the window shows them; sep is the system's decimal separator.
 
@@ -23,4 +23,4 @@ QString signedRuleText(quint16 v, const QString& sep);
 // Temperature: a two's complement word in hundredths, two decimals (0xFF9C -> "-1.00").
 QString signedHundredths(quint16 v, const QString& sep);
 
-} // namespace tlx
+} // namespace tlx::protocol

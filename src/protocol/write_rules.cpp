@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace tlx {
+namespace tlx::protocol {
 namespace {
 
 constexpr float ValueLimit = 65535.0F;
@@ -71,4 +71,4 @@ AddressChangeCheck checkAddressChange(const QString& oldText, const QString& new
     return check;
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace tlx;
+using namespace tlx::protocol;
 
 class TestValueText : public QObject {
     Q_OBJECT
