@@ -9,7 +9,7 @@ namespace tlx {
 Exchange::Exchange(CommControl& port, ExchangeView& view, MessageBoxes& boxes)
     : port_(port), view_(view), boxes_(boxes) {}
 
-void Exchange::SendRequest(const Request& request) {
+void Exchange::SendRequest(const WindowRequest& request) {
     if (request.mode == SendMode::Guarded)
         sendGuarded(request);
     else
@@ -23,7 +23,7 @@ void Exchange::applyReceiveSettings() {
     port_.setRThreshold(0);
 }
 
-void Exchange::sendGuarded(const Request& request) {
+void Exchange::sendGuarded(const WindowRequest& request) {
     sendText_.clear();
     view_.setStateText({});
     if (!port_.PortOpen()) {
@@ -47,7 +47,7 @@ void Exchange::sendGuarded(const Request& request) {
         pending_.ParaIndex = *request.paraIndex;
 }
 
-void Exchange::sendDirect(const Request& request) {
+void Exchange::sendDirect(const WindowRequest& request) {
     pending_.CmdType = request.cmdType;
     sendText_.clear();
     view_.setStateText({});
