@@ -58,12 +58,7 @@ int readAddress(LineSession& session) {
 int reportUnverifiedChange(LineSession& session, const modbus::Outcome& ack, int oldAddress,
                            int newAddress) {
     const bool acknowledged = ack.status == modbus::Status::Ok;
-    if (!acknowledged)
-        session.reportFailure(ack, oldAddress);
-    const int code = acknowledged                                ? VerificationFailed
-                     : ack.status == modbus::Status::NoAnswer    ? NoAnswer
-                     : ack.status == modbus::Status::Interrupted ? Interrupted
-                                                                 : BadReply;
+    const int code = acknowledged ? VerificationFailed : session.reportFailure(ack, oldAddress);
     if (ack.status == modbus::Status::Interrupted)
         return code;
     const modbus::Outcome old =

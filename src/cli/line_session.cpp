@@ -188,18 +188,18 @@ int LineSession::reportWriteFailure(const modbus::Outcome& outcome, int station,
     switch (outcome.status) {
     case Status::NoAnswer:
     case Status::BadCrc:
-    case Status::PortLost:
-        reportFailure(outcome, station);
+    case Status::PortLost: {
+        const int code = reportFailure(outcome, station);
         printMessage(Cli::tr("The write of %1 was sent but not acknowledged: it may have been "
                              "applied. Check with: %2")
                          .arg(write, check));
-        return outcome.status == Status::NoAnswer ? NoAnswer
-               : outcome.status == Status::BadCrc ? BadReply
-                                                  : PortError;
-    case Status::Interrupted:
-        reportFailure(outcome, station);
+        return code;
+    }
+    case Status::Interrupted: {
+        const int code = reportFailure(outcome, station);
         printMessage(Cli::tr("%1 was not written.").arg(write));
-        return Interrupted;
+        return code;
+    }
     default:
         return reportFailure(outcome, station);
     }

@@ -25,7 +25,8 @@ public:
         return [this](const protocol::Request& request) { return exchange(request); };
     }
 
-    // Prints the one-line reason of a failed transaction and returns its exit code.
+    // Prints the one-line reason of a failed transaction and returns its exit code: the one
+    // place a transaction's status becomes an exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;
     // The same for a write: one that may have reached the sensor says so, and how to check
     // (check: the command that reads the value back).
