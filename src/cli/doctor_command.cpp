@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/doctor.h"
+#include "cli/line_session.h"
 #include "platform/signal_watch.h"
 
 #include <QJsonArray>
@@ -15,17 +16,9 @@ namespace {
 using doctor::Check;
 using doctor::Conclusion;
 
-// The line for this process alone: the checks judge every byte on it.
-line::LineSettings probeSettings(const LineOptions& options) {
-    line::LineSettings settings;
-    settings.baud = options.baud;
-    settings.exclusive = true;
-    return settings;
-}
-
 // A bare line, not a session: the strict master would take the bytes the probe is to judge.
 Conclusion diagnose(doctor::Checks& checks, const LineOptions& options) {
-    line::Line line(options.endpoint, probeSettings(options));
+    line::Line line(options.endpoint, lineSettings(options));
     if (options.networked()) {
         if (auto failed = doctor::checkConnection(checks, options, line))
             return *failed;

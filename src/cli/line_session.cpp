@@ -19,13 +19,6 @@ modbus::MasterSettings masterSettings(const LineOptions& options) {
     return {options.baud, options.timeout, options.retries, options.pause};
 }
 
-line::LineSettings lineSettings(const LineOptions& options) {
-    line::LineSettings settings;
-    settings.baud = options.baud;
-    settings.exclusive = true;
-    return settings;
-}
-
 // What to do about a port that would not open, after the failure's own words.
 QString openFailureAdvice(line::LineFailure failure, bool networked,
                           const QList<PortHolder>& holders) {
@@ -58,6 +51,13 @@ QString openFailureAdvice(line::LineFailure failure, bool networked,
 }
 
 } // namespace
+
+line::LineSettings lineSettings(const LineOptions& options) {
+    line::LineSettings settings;
+    settings.baud = options.baud;
+    settings.exclusive = true;
+    return settings;
+}
 
 QString portText(const QString& port, const QString& path) {
     return port == path ? path : QStringLiteral("%1 (%2)").arg(port, path);

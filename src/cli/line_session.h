@@ -47,6 +47,9 @@ private:
     modbus::RtuMaster master_;
 };
 
+// The line's settings for the options: their baud rate, the device held for this process alone.
+line::LineSettings lineSettings(const LineOptions& options);
+
 // The exception code by its Modbus name.
 QString exceptionName(quint8 code);
 
