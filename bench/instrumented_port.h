@@ -38,7 +38,7 @@ private:
         if (bytes.size() != 11 || !bytes.startsWith(QByteArray::fromHex("010306")))
             return false;
         const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
-        const quint16 crc = crc16Modbus(data, 9);
+        const quint16 crc = protocol::crc16Modbus(data, 9);
         return data[9] == (crc & 0xFF) && data[10] == (crc >> 8);
     }
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 using namespace tlx;
+using namespace tlx::protocol;
 using tlx::fuzz::check;
 
 namespace {

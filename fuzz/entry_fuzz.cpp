@@ -12,6 +12,7 @@
 #include <string>
 
 using namespace tlx;
+using namespace tlx::protocol;
 using tlx::fuzz::check;
 
 namespace {

@@ -37,7 +37,7 @@ private:
     bool forgetAddress_ = false;
 };
 
-using tlx::hasValidCrc;
-using tlx::sealed;
+using tlx::protocol::hasValidCrc;
+using tlx::protocol::sealed;
 
 } // namespace tlx::sim

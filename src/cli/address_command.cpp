@@ -17,17 +17,17 @@ namespace {
 
 const QString From = QStringLiteral("from");
 
-QString refusalMessage(AddressRefusal refusal) {
+QString refusalMessage(protocol::AddressRefusal refusal) {
     switch (refusal) {
-    case AddressRefusal::OldAddressWrong:
+    case protocol::AddressRefusal::OldAddressWrong:
         return Cli::tr("--from must be the sensor's present address, a whole number from 1 to "
                        "247.");
-    case AddressRefusal::NewAddressWrong:
+    case protocol::AddressRefusal::NewAddressWrong:
         return Cli::tr("The new address must be a number from 1 to 35.");
-    case AddressRefusal::AddressZero:
-    case AddressRefusal::OutOfRange:
+    case protocol::AddressRefusal::AddressZero:
+    case protocol::AddressRefusal::OutOfRange:
         return Cli::tr("Give addresses from 1 to 35 (the present one up to 255).");
-    case AddressRefusal::None:
+    case protocol::AddressRefusal::None:
         break;
     }
     return {};
@@ -58,12 +58,7 @@ int readAddress(LineSession& session) {
 int reportUnverifiedChange(LineSession& session, const modbus::Outcome& ack, int oldAddress,
                            int newAddress) {
     const bool acknowledged = ack.status == modbus::Status::Ok;
-    if (!acknowledged)
-        session.reportFailure(ack, oldAddress);
-    const int code = acknowledged                                ? VerificationFailed
-                     : ack.status == modbus::Status::NoAnswer    ? NoAnswer
-                     : ack.status == modbus::Status::Interrupted ? Interrupted
-                                                                 : BadReply;
+    const int code = acknowledged ? VerificationFailed : session.reportFailure(ack, oldAddress);
     if (ack.status == modbus::Status::Interrupted)
         return code;
     const modbus::Outcome old =
@@ -88,7 +83,7 @@ int reportUnverifiedChange(LineSession& session, const modbus::Outcome& ack, int
     return code;
 }
 
-int changeAddress(LineSession& session, const AddressChangeCheck& check) {
+int changeAddress(LineSession& session, const protocol::AddressChangeCheck& check) {
     const int oldAddress = check.oldAddress;
     const int newAddress = check.newAddress;
     const sensor::AddressChange change =
@@ -150,19 +145,19 @@ int runAddress(const CommandContext& context) {
     // Whole numbers only: a station is no fraction, and "--from 248" is no station.
     const QString from = context.parser.value(From);
     if (!wholeNumber(from, protocol::FirstStation, protocol::LastStation)) {
-        printMessage(refusalMessage(AddressRefusal::OldAddressWrong));
+        printMessage(refusalMessage(protocol::AddressRefusal::OldAddressWrong));
         return UsageError;
     }
     if (!wholeNumber(args[1], 1, 35)) {
-        printMessage(refusalMessage(AddressRefusal::NewAddressWrong));
+        printMessage(refusalMessage(protocol::AddressRefusal::NewAddressWrong));
         return UsageError;
     }
     if (from.toInt() == args[1].toInt()) {
         printMessage(Cli::tr("The sensor has address %1 already: nothing to change.").arg(from));
         return UsageError;
     }
-    const AddressChangeCheck check = checkAddressChange(from, args[1]);
-    if (check.refusal != AddressRefusal::None) {
+    const protocol::AddressChangeCheck check = protocol::checkAddressChange(from, args[1]);
+    if (check.refusal != protocol::AddressRefusal::None) {
         printMessage(refusalMessage(check.refusal));
         return UsageError;
     }

@@ -151,9 +151,9 @@ Targets planOffsets(const CalibrationPlan& plan, int station, const sensor::Read
                              .arg(t.name, newOffset));
             return {UsageError, {}};
         }
-        const ParameterWriteCheck check =
-            checkParameterWrite(newOffset, t.row, QString::number(station));
-        if (check.refusal != ParameterRefusal::None ||
+        const protocol::ParameterWriteCheck check =
+            protocol::checkParameterWrite(newOffset, t.row, QString::number(station));
+        if (check.refusal != protocol::ParameterRefusal::None ||
             !sensor::readsBackAs(t.row, check.word, t.newOffset)) {
             printMessage(Cli::tr("The %1 would become %2, which the sensor cannot hold. Nothing "
                                  "was written.")

@@ -284,8 +284,10 @@ int runCommission(const CommandContext& context) {
     const auto plan = parseStationList(context.parser.value(Addresses));
     bool fits = plan.has_value();
     for (int address : plan.value_or(QList<int>{}))
-        fits = fits && checkAddressChange(QStringLiteral("1"), QString::number(address)).refusal ==
-                           AddressRefusal::None;
+        fits =
+            fits &&
+            protocol::checkAddressChange(QStringLiteral("1"), QString::number(address)).refusal ==
+                protocol::AddressRefusal::None;
     if (!fits) {
         printMessage(Cli::tr("--addresses must be addresses from 1 to 35, such as 2-20."));
         return UsageError;

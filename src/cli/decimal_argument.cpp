@@ -20,7 +20,7 @@ const QRegularExpression& decimal() {
 std::optional<double> decimalArgument(const QString& text) {
     if (!decimal().match(text).hasMatch())
         return std::nullopt;
-    return readNumber(text);
+    return protocol::readNumber(text);
 }
 
 QString decimalProblem(const QString& text) {

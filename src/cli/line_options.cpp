@@ -3,8 +3,7 @@
 #include "app/comm_file.h"
 #include "cli/cli_text.h"
 #include "cli/station_list.h"
-#include "line/endpoint_file.h"
-#include "line/port_argument.h"
+#include "modbus/line_open.h"
 
 #include <QRegularExpression>
 
@@ -17,38 +16,6 @@ constexpr int HighestBaud = 4000000;
 constexpr int LongestTimeoutMs = 60000;
 constexpr int MostRetries = 10;
 constexpr int LongestPauseMs = 60000;
-
-QString endpointError(line::EndpointError error, const QString& port) {
-    switch (error) {
-    case line::EndpointError::None:
-        break;
-    case line::EndpointError::UnknownScheme:
-        return Cli::tr("--port %1: only rtuovertcp://HOST:PORT (a serial device server) and "
-                       "tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be.")
-            .arg(port);
-    case line::EndpointError::MissingHost:
-        return Cli::tr("--port %1 names no host: give a name, an IPv4 address or an IPv6 "
-                       "address in brackets, such as tcp://[fd00::5]:502.")
-            .arg(port);
-    case line::EndpointError::BadHost:
-        return Cli::tr("--port %1: the host must be a name, an IPv4 address or an IPv6 address "
-                       "in brackets, such as tcp://[fd00::5]:502.")
-            .arg(port);
-    case line::EndpointError::MissingPort:
-        return Cli::tr("--port %1 needs a TCP port, such as rtuovertcp://192.168.1.20:4001.")
-            .arg(port);
-    case line::EndpointError::BadPort:
-        return Cli::tr("--port %1: the TCP port must be a whole number from 1 to 65535.").arg(port);
-    case line::EndpointError::TrailingText:
-        return Cli::tr("--port %1: nothing may follow HOST:PORT (no path, user or query).")
-            .arg(port);
-    case line::EndpointError::NoDevice:
-        return Cli::tr("--port %1 names no serial device: give COM1 to COM16, a device path, or "
-                       "a /dev/serial/by-id name.")
-            .arg(port);
-    }
-    return {};
-}
 
 } // namespace
 
@@ -112,24 +79,12 @@ Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QSt
         return {{},
                 Cli::tr("No port given: name one with --port (list them with: tlx3097-cli "
                         "ports).")};
-    if (line::isEndpointUrl(o.port)) {
-        const line::EndpointParse parsed = line::parseEndpointUrl(o.port);
-        if (!parsed.endpoint)
-            return {{}, endpointError(parsed.error, o.port)};
-        o.endpoint = *parsed.endpoint;
-        o.path = line::endpointUrl(o.endpoint);
-    } else {
-        o.path = line::resolvePortArgument(o.port, settingsDir);
-        if (o.path.isEmpty())
-            return {{}, endpointError(line::EndpointError::NoDevice, o.port)};
-        // A ports/comN entry may hold a URL.
-        const line::EndpointParse parsed = line::endpointForDevice(o.path);
-        if (!parsed.endpoint)
-            return {{}, endpointError(parsed.error, o.path)};
-        o.endpoint = *parsed.endpoint;
-        if (o.endpoint.networked())
-            o.path = line::endpointUrl(o.endpoint);
-    }
+    // A ports/comN entry may hold a URL.
+    const line::EndpointParse parsed = modbus::endpointFor(o.port, settingsDir);
+    if (!parsed.endpoint)
+        return {{}, Cli::tr("--port %1: %2.").arg(o.port, line::endpointErrorText(parsed.error))};
+    o.endpoint = *parsed.endpoint;
+    o.path = line::endpointUrl(o.endpoint);
 
     if (parser.isSet(QStringLiteral("baud"))) {
         const auto baud =

@@ -11,7 +11,7 @@ namespace tlx::cli {
 ProbeResult probe(line::Line& line, const protocol::Request& request,
                   std::chrono::milliseconds listen) {
     line.dropInput();
-    const QByteArray frame = toBytes(sealFrame(request.body()));
+    const QByteArray frame = protocol::toBytes(protocol::sealFrame(request.body()));
     QByteArray received;
     QEventLoop loop;
     const auto reading =

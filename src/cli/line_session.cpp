@@ -19,14 +19,45 @@ modbus::MasterSettings masterSettings(const LineOptions& options) {
     return {options.baud, options.timeout, options.retries, options.pause};
 }
 
+// What to do about a port that would not open, after the failure's own words.
+QString openFailureAdvice(line::LineFailure failure, bool networked,
+                          const QList<PortHolder>& holders) {
+    switch (failure) {
+    case line::LineFailure::None:
+        break;
+    case line::LineFailure::Missing:
+        return Cli::tr("Plug in the adapter, or list the ports with: tlx3097-cli ports");
+    case line::LineFailure::NoPermission:
+        return dialoutAdvice();
+    case line::LineFailure::Busy:
+        if (holders.isEmpty())
+            return Cli::tr("Close that program (the window tool, a terminal) and try again.");
+        return Cli::tr("Close it, or stop it (kill %1), and try again.").arg(holders.first().pid);
+    case line::LineFailure::UnknownHost:
+        return Cli::tr("Check the name, or give the server's address.");
+    case line::LineFailure::Refused:
+        return Cli::tr("Check the TCP port and that the server's TCP server mode is on.");
+    case line::LineFailure::Unreachable:
+        return Cli::tr("Check the cable, the address and the subnet.");
+    case line::LineFailure::TimedOut:
+        return Cli::tr("Check the address and any firewall between.");
+    case line::LineFailure::Dropped:
+    case line::LineFailure::Other:
+        if (!networked)
+            return Cli::tr("Check the adapter, or list the ports with: tlx3097-cli ports");
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 line::LineSettings lineSettings(const LineOptions& options) {
     line::LineSettings settings;
     settings.baud = options.baud;
     settings.exclusive = true;
     return settings;
 }
-
-} // namespace
 
 QString portText(const QString& port, const QString& path) {
     return port == path ? path : QStringLiteral("%1 (%2)").arg(port, path);
@@ -157,18 +188,18 @@ int LineSession::reportWriteFailure(const modbus::Outcome& outcome, int station,
     switch (outcome.status) {
     case Status::NoAnswer:
     case Status::BadCrc:
-    case Status::PortLost:
-        reportFailure(outcome, station);
+    case Status::PortLost: {
+        const int code = reportFailure(outcome, station);
         printMessage(Cli::tr("The write of %1 was sent but not acknowledged: it may have been "
                              "applied. Check with: %2")
                          .arg(write, check));
-        return outcome.status == Status::NoAnswer ? NoAnswer
-               : outcome.status == Status::BadCrc ? BadReply
-                                                  : PortError;
-    case Status::Interrupted:
-        reportFailure(outcome, station);
+        return code;
+    }
+    case Status::Interrupted: {
+        const int code = reportFailure(outcome, station);
         printMessage(Cli::tr("%1 was not written.").arg(write));
-        return Interrupted;
+        return code;
+    }
     default:
         return reportFailure(outcome, station);
     }
@@ -213,51 +244,20 @@ QString dialoutAdvice() {
 
 QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
                            const QString& detail) {
+    if (failure == line::LineFailure::None)
+        return {};
+    const bool networked = line::isEndpointUrl(path);
+    const QList<PortHolder> holders =
+        failure == line::LineFailure::Busy ? portHolders(path) : QList<PortHolder>();
+    const QString reason =
+        line::lineFailureText(failure, detail, holders.isEmpty() ? QString() : holderList(holders));
     const QString where = portText(port, path);
-    switch (failure) {
-    case line::LineFailure::None:
-        break;
-    case line::LineFailure::Missing:
-        return Cli::tr("Port %1 is not there. Plug in the adapter, or list the ports with: "
-                       "tlx3097-cli ports")
-            .arg(where);
-    case line::LineFailure::NoPermission:
-        return Cli::tr("No permission to open %1.").arg(where) + QLatin1Char(' ') + dialoutAdvice();
-    case line::LineFailure::Busy: {
-        const QList<PortHolder> holders = portHolders(path);
-        if (holders.isEmpty())
-            return Cli::tr("Port %1 is in use by another program. Close that program (the "
-                           "window tool, a terminal) and try again.")
-                .arg(where);
-        return Cli::tr("Port %1 is in use by %2. Close it, or stop it (kill %3), and try again.")
-            .arg(where, holderList(holders))
-            .arg(holders.first().pid);
-    }
-    case line::LineFailure::UnknownHost:
-        return Cli::tr("Cannot connect to %1: the host name is not known. Check the name, or "
-                       "give the server's address.")
-            .arg(where);
-    case line::LineFailure::Refused:
-        return Cli::tr("Cannot connect to %1: the connection was refused. Check the TCP port "
-                       "and that the server's TCP server mode is on.")
-            .arg(where);
-    case line::LineFailure::Unreachable:
-        return Cli::tr("Cannot connect to %1: the network or host is unreachable (%2). Check "
-                       "the cable, the address and the subnet.")
-            .arg(where, detail);
-    case line::LineFailure::TimedOut:
-        return Cli::tr("Cannot connect to %1: no connection within a few seconds. Check the "
-                       "address and any firewall between.")
-            .arg(where);
-    case line::LineFailure::Dropped:
-    case line::LineFailure::Other:
-        if (!line::isEndpointUrl(path))
-            return Cli::tr("Port %1 cannot be opened. Check the adapter, or list the ports "
-                           "with: tlx3097-cli ports")
-                .arg(where);
-        return Cli::tr("Cannot connect to %1: %2.").arg(where, detail);
-    }
-    return {};
+    const QString failed = networked ? Cli::tr("Cannot connect to %1: %2.").arg(where, reason)
+                                     : Cli::tr("Cannot open %1: %2.").arg(where, reason);
+    const QString advice = openFailureAdvice(failure, networked, holders);
+    if (advice.isEmpty())
+        return failed;
+    return Cli::tr("%1 %2", "a failure, then what to do").arg(failed, advice);
 }
 
 } // namespace tlx::cli

@@ -25,7 +25,8 @@ public:
         return [this](const protocol::Request& request) { return exchange(request); };
     }
 
-    // Prints the one-line reason of a failed transaction and returns its exit code.
+    // Prints the one-line reason of a failed transaction and returns its exit code: the one
+    // place a transaction's status becomes an exit code.
     int reportFailure(const modbus::Outcome& outcome, int station) const;
     // The same for a write: one that may have reached the sensor says so, and how to check
     // (check: the command that reads the value back).
@@ -46,14 +47,17 @@ private:
     modbus::RtuMaster master_;
 };
 
+// The line's settings for the options: their baud rate, the device held for this process alone.
+line::LineSettings lineSettings(const LineOptions& options);
+
 // The exception code by its Modbus name.
 QString exceptionName(quint8 code);
 
-// The message for a port that would not open or a connection that was not made; detail is the
-// system's own words.
 // What a user who may not open a port does, in every command's messages.
 QString dialoutAdvice();
 
+// The message for a port that would not open or a connection that was not made: the port, the
+// failure's words (line::lineFailureText) and what to do; detail is the system's own words.
 QString openFailureMessage(line::LineFailure failure, const QString& port, const QString& path,
                            const QString& detail = {});
 

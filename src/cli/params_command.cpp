@@ -37,17 +37,17 @@ int rowOf(const QString& name) {
     return -1;
 }
 
-QString refusalMessage(ParameterRefusal refusal, const QString& name, const QString& value,
-                       int row) {
+QString refusalMessage(protocol::ParameterRefusal refusal, const QString& name,
+                       const QString& value, int row) {
     switch (refusal) {
-    case ParameterRefusal::ValueWrong:
+    case protocol::ParameterRefusal::ValueWrong:
         return Cli::tr("%1 is not a value %2 can hold: give a number %3.")
             .arg(value, name, heldRange(row));
-    case ParameterRefusal::ValueAboveFive:
+    case protocol::ParameterRefusal::ValueAboveFive:
         return Cli::tr("%1 is too large for %2: the largest value is 5.").arg(value, name);
-    case ParameterRefusal::StationWrong:
+    case protocol::ParameterRefusal::StationWrong:
         return Cli::tr("The station address does not fit a byte.");
-    case ParameterRefusal::None:
+    case protocol::ParameterRefusal::None:
         break;
     }
     return {};
@@ -77,7 +77,7 @@ int readAll(LineSession& session, int station) {
     return Success;
 }
 
-int writeOne(LineSession& session, int station, int row, const ParameterWriteCheck& check,
+int writeOne(LineSession& session, int station, int row, const protocol::ParameterWriteCheck& check,
              double value) {
     using Result = sensor::ParameterWrite::Result;
     const QString name = QLatin1String(Parameters[static_cast<size_t>(row)].key);
@@ -140,8 +140,9 @@ int runParams(const CommandContext& context) {
         printMessage(decimalProblem(args[2]));
         return UsageError;
     }
-    const ParameterWriteCheck check = checkParameterWrite(args[2], row, QString::number(station));
-    if (check.refusal != ParameterRefusal::None) {
+    const protocol::ParameterWriteCheck check =
+        protocol::checkParameterWrite(args[2], row, QString::number(station));
+    if (check.refusal != protocol::ParameterRefusal::None) {
         printMessage(refusalMessage(check.refusal, args[1], args[2], row));
         return UsageError;
     }

@@ -27,34 +27,14 @@ struct Device {
     QStringList entries; // COMn
 };
 
-QString accessText(line::LineFailure failure) {
-    switch (failure) {
-    case line::LineFailure::None:
-        return QStringLiteral("ok");
-    case line::LineFailure::Missing:
-        return QStringLiteral("missing");
-    case line::LineFailure::NoPermission:
-        return QStringLiteral("no-permission");
-    case line::LineFailure::Busy:
-        return QStringLiteral("busy");
-    default:
-        break;
-    }
-    return QStringLiteral("error");
-}
-
+// The column's text: the failure's own words, and for a forbidden port what to do.
 QString accessAdvice(line::LineFailure failure) {
-    switch (failure) {
-    case line::LineFailure::NoPermission:
-        return Cli::tr("no permission.") + QLatin1Char(' ') + dialoutAdvice();
-    case line::LineFailure::Busy:
-        return Cli::tr("in use by another program");
-    case line::LineFailure::None:
+    if (failure == line::LineFailure::None)
         return Cli::tr("can be opened");
-    default:
-        break;
-    }
-    return Cli::tr("cannot be opened");
+    const QString reason = line::lineFailureText(failure, {});
+    if (failure == line::LineFailure::NoPermission)
+        return Cli::tr("%1. %2").arg(reason, dialoutAdvice());
+    return reason;
 }
 
 line::LineFailure tryOpen(const QString& path) {
@@ -118,7 +98,7 @@ int runPorts(const CommandContext& context) {
                 QJsonObject{{QStringLiteral("device"), path},
                             {QStringLiteral("entries"), QJsonArray::fromStringList(device.entries)},
                             {QStringLiteral("byId"), QJsonArray::fromStringList(device.byId)},
-                            {QStringLiteral("access"), accessText(failure)}});
+                            {QStringLiteral("access"), line::lineFailureName(failure)}});
             continue;
         }
         printResult(QStringLiteral("%1\t%2\t%3\t%4")

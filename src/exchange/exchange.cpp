@@ -9,7 +9,7 @@ namespace tlx {
 Exchange::Exchange(CommControl& port, ExchangeView& view, MessageBoxes& boxes)
     : port_(port), view_(view), boxes_(boxes) {}
 
-void Exchange::SendRequest(const Request& request) {
+void Exchange::SendRequest(const WindowRequest& request) {
     if (request.mode == SendMode::Guarded)
         sendGuarded(request);
     else
@@ -23,7 +23,7 @@ void Exchange::applyReceiveSettings() {
     port_.setRThreshold(0);
 }
 
-void Exchange::sendGuarded(const Request& request) {
+void Exchange::sendGuarded(const WindowRequest& request) {
     sendText_.clear();
     view_.setStateText({});
     if (!port_.PortOpen()) {
@@ -34,27 +34,27 @@ void Exchange::sendGuarded(const Request& request) {
     }
     view_.bringToFront(Indicator::Yellow);
     applyReceiveSettings();
-    const Frame frame = sealFrame(request.body);
+    const protocol::Frame frame = protocol::sealFrame(request.body);
     pending_.RecLen = request.recLen;
     if (request.startReadId)
         pending_.StartReadId = *request.startReadId;
     port_.setRThreshold(pending_.RecLen);
     pending_.CmdType = request.cmdType;
-    port_.Output(toBytes(frame));
-    sendText_ = sentFrameText(frame);
+    port_.Output(protocol::toBytes(frame));
+    sendText_ = protocol::sentFrameText(frame);
     view_.setCommandText(sendText_);
     if (request.paraIndex)
         pending_.ParaIndex = *request.paraIndex;
 }
 
-void Exchange::sendDirect(const Request& request) {
+void Exchange::sendDirect(const WindowRequest& request) {
     pending_.CmdType = request.cmdType;
     sendText_.clear();
     view_.setStateText({});
     applyReceiveSettings();
-    const Frame frame = sealFrame(request.body);
+    const protocol::Frame frame = protocol::sealFrame(request.body);
     pending_.RecLen = request.recLen;
-    sendText_ = sentFrameText(frame);
+    sendText_ = protocol::sentFrameText(frame);
     port_.setRThreshold(pending_.RecLen);
     view_.setCommandText(sendText_);
     if (!port_.PortOpen()) {
@@ -64,7 +64,7 @@ void Exchange::sendDirect(const Request& request) {
     view_.bringToFront(Indicator::Connected);
     if (request.paraIndex)
         pending_.ParaIndex = *request.paraIndex;
-    port_.Output(toBytes(frame));
+    port_.Output(protocol::toBytes(frame));
 }
 
 void Exchange::setRecCount(qint32 count) {
@@ -80,7 +80,7 @@ void Exchange::OnComm() {
         return;
     const QByteArray reply = port_.Input();
     port_.setInBufferCount(0);
-    view_.setStateText(receivedFrameText(reply));
+    view_.setStateText(protocol::receivedFrameText(reply));
     view_.applyWrites(decodeReply(reply, pending_, view_.decimalPoint()));
     view_.bringToFront(Indicator::Connected);
 }

@@ -36,7 +36,7 @@ public:
 
     Exchange(CommControl& port, ExchangeView& view, MessageBoxes& boxes);
 
-    void SendRequest(const Request& request);
+    void SendRequest(const WindowRequest& request);
     // The port's OnComm event.
     void OnComm();
 
@@ -50,8 +50,8 @@ public:
     bool CommOK = false;
 
 private:
-    void sendGuarded(const Request& request);
-    void sendDirect(const Request& request);
+    void sendGuarded(const WindowRequest& request);
+    void sendDirect(const WindowRequest& request);
     void applyReceiveSettings();
 
     CommControl& port_;

@@ -29,22 +29,22 @@ void decodeBlock(const QByteArray& reply, qint16 startReadId, const QString& sep
         const auto v = static_cast<quint16>(high * 256 + low);
         // Readings go to the value boxes, parameters to the calibration boxes.
         if (r >= 0 && r < protocol::FirstParameter)
-            out.push_back({BoxWrite::Kind::Text, Box::Value, r, registerText(r, v, sep)});
+            out.push_back({BoxWrite::Kind::Text, Box::Value, r, protocol::registerText(r, v, sep)});
         else if (r >= protocol::FirstParameter && r <= protocol::LightScaling)
             out.push_back({BoxWrite::Kind::Text, Box::SetValue, r - protocol::FirstParameter,
-                           registerText(r, v, sep)});
+                           protocol::registerText(r, v, sep)});
         out.push_back({BoxWrite::Kind::BlackText, Box::Value, w, {}});
     }
 }
 
 void decodeSingleRead(const QByteArray& reply, qint16 paraIndex, const QString& sep,
                       std::vector<BoxWrite>& out) {
-    if (reply.size() < 5 || paraIndex < 0 || paraIndex > 3)
+    if (reply.size() < 5 || paraIndex < 0 || paraIndex >= protocol::ParameterCount)
         return;
     const auto v =
         static_cast<quint16>(static_cast<quint8>(reply[3]) * 256 + static_cast<quint8>(reply[4]));
-    out.push_back(
-        {BoxWrite::Kind::Text, Box::SetValue, paraIndex, parameterText(paraIndex, v, sep)});
+    out.push_back({BoxWrite::Kind::Text, Box::SetValue, paraIndex,
+                   protocol::parameterText(paraIndex, v, sep)});
 }
 
 void decodeWriteAck(const QByteArray& reply, qint16 paraIndex, const QString& sep,
@@ -54,8 +54,8 @@ void decodeWriteAck(const QByteArray& reply, qint16 paraIndex, const QString& se
     take(reply, 2, high);
     take(reply, 3, low);
     const auto v = static_cast<quint16>(high * 256 + low);
-    out.push_back(
-        {BoxWrite::Kind::Text, Box::SetValue, paraIndex, parameterText(paraIndex, v, sep)});
+    out.push_back({BoxWrite::Kind::Text, Box::SetValue, paraIndex,
+                   protocol::parameterText(paraIndex, v, sep)});
 }
 
 void decodeAddress(const QByteArray& reply, std::vector<BoxWrite>& out) {

@@ -7,8 +7,8 @@ namespace tlx {
 namespace {
 
 // The window's request around the protocol's bytes: it awaits the reply's whole length.
-Request windowRequest(const protocol::Request& sensorRequest, qint16 cmdType, SendMode mode) {
-    Request r;
+WindowRequest wrap(const protocol::Request& sensorRequest, qint16 cmdType, SendMode mode) {
+    WindowRequest r;
     r.body = sensorRequest.body();
     r.cmdType = cmdType;
     r.recLen = static_cast<qint16>(sensorRequest.reply.length);
@@ -17,60 +17,58 @@ Request windowRequest(const protocol::Request& sensorRequest, qint16 cmdType, Se
 }
 
 quint8 stationByte(const QString& station) {
-    return FloorToByte(station).value_or(0);
+    return protocol::FloorToByte(station).value_or(0);
 }
 
 quint8 functionByte(const QString& function) {
-    return RoundToByte(function).value_or(0);
+    return protocol::RoundToByte(function).value_or(0);
 }
 
 } // namespace
 
-Request dataQuery(const QString& station, const QString& function, const QString& start,
-                  const QString& length) {
-    const quint8 first = FloorToByte(start).value_or(0);
-    Request r = windowRequest(protocol::registerRead(stationByte(station), first,
-                                                     FloorToByte(length).value_or(0),
-                                                     functionByte(function)),
-                              CmdBlockRead, SendMode::Guarded);
+WindowRequest dataQuery(const QString& station, const QString& function, const QString& start,
+                        const QString& length) {
+    const quint8 first = protocol::FloorToByte(start).value_or(0);
+    WindowRequest r = wrap(protocol::registerRead(stationByte(station), first,
+                                                  protocol::FloorToByte(length).value_or(0),
+                                                  functionByte(function)),
+                           CmdBlockRead, SendMode::Guarded);
     // The reply's first word is the register the query starts at.
     r.startReadId = first;
     return r;
 }
 
-Request batchParameterRead(const QString& station, const QString& function) {
-    Request r =
-        windowRequest(protocol::registerRead(stationByte(station), protocol::FirstParameter,
-                                             protocol::ParameterCount, functionByte(function)),
-                      CmdBlockRead, SendMode::Guarded);
+WindowRequest batchParameterRead(const QString& station, const QString& function) {
+    WindowRequest r = wrap(protocol::registerRead(stationByte(station), protocol::FirstParameter,
+                                                  protocol::ParameterCount, functionByte(function)),
+                           CmdBlockRead, SendMode::Guarded);
     r.startReadId = protocol::FirstParameter;
     return r;
 }
 
-Request singleParameterRead(const QString& station, const QString& function, int row) {
-    Request r =
-        windowRequest(protocol::registerRead(stationByte(station),
-                                             static_cast<quint16>(protocol::FirstParameter + row),
-                                             1, functionByte(function)),
-                      CmdSingleRead, SendMode::Guarded);
+WindowRequest singleParameterRead(const QString& station, const QString& function, int row) {
+    WindowRequest r =
+        wrap(protocol::registerRead(stationByte(station),
+                                    static_cast<quint16>(protocol::FirstParameter + row), 1,
+                                    functionByte(function)),
+             CmdSingleRead, SendMode::Guarded);
     r.paraIndex = static_cast<qint16>(row);
     return r;
 }
 
-Request parameterWrite(quint8 station, int row, quint16 word) {
-    Request r = windowRequest(protocol::parameterWrite(station, row, word), CmdParameterWrite,
-                              SendMode::Direct);
+WindowRequest parameterWrite(quint8 station, int row, quint16 word) {
+    WindowRequest r =
+        wrap(protocol::parameterWrite(station, row, word), CmdParameterWrite, SendMode::Direct);
     r.paraIndex = static_cast<qint16>(row);
     return r;
 }
 
-Request addressRead() {
-    return windowRequest(protocol::addressRead(), CmdAddress, SendMode::Direct);
+WindowRequest addressRead() {
+    return wrap(protocol::addressRead(), CmdAddress, SendMode::Direct);
 }
 
-Request addressChange(quint8 oldAddress, quint8 newAddress) {
-    return windowRequest(protocol::addressChange(oldAddress, newAddress), CmdAddress,
-                         SendMode::Direct);
+WindowRequest addressChange(quint8 oldAddress, quint8 newAddress) {
+    return wrap(protocol::addressChange(oldAddress, newAddress), CmdAddress, SendMode::Direct);
 }
 
 } // namespace tlx

@@ -13,8 +13,10 @@ namespace tlx {
 // built and shown, and only sent when the port is open.
 enum class SendMode { Guarded, Direct };
 
-struct Request {
-    Body body{};
+// A request as the window sends it: protocol::Request's bytes with the kind of reply pending
+// (CmdType), the length it waits for (RecLen) and the send mode.
+struct WindowRequest {
+    protocol::Body body{};
     qint16 cmdType = CmdNone;
     qint16 recLen = 0;
     SendMode mode = SendMode::Guarded;
@@ -23,12 +25,12 @@ struct Request {
 };
 
 // The six requests the tool sends. Entries of the Guarded reads that do not convert give 0.
-Request dataQuery(const QString& station, const QString& function, const QString& start,
-                  const QString& length);
-Request batchParameterRead(const QString& station, const QString& function);
-Request singleParameterRead(const QString& station, const QString& function, int row);
-Request parameterWrite(quint8 station, int row, quint16 word);
-Request addressRead();
-Request addressChange(quint8 oldAddress, quint8 newAddress);
+WindowRequest dataQuery(const QString& station, const QString& function, const QString& start,
+                        const QString& length);
+WindowRequest batchParameterRead(const QString& station, const QString& function);
+WindowRequest singleParameterRead(const QString& station, const QString& function, int row);
+WindowRequest parameterWrite(quint8 station, int row, quint16 word);
+WindowRequest addressRead();
+WindowRequest addressChange(quint8 oldAddress, quint8 newAddress);
 
 } // namespace tlx

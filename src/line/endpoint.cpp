@@ -1,5 +1,6 @@
 #include "line/endpoint.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -123,24 +124,30 @@ QString endpointErrorText(EndpointError error) {
     case EndpointError::None:
         break;
     case EndpointError::UnknownScheme:
-        return QStringLiteral("only rtuovertcp:// and tcp:// reach a line over the network "
-                              "(rtuovertcp://HOST:PORT, tcp://HOST[:PORT])");
+        return QCoreApplication::translate(
+            "Line", "only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] "
+                    "(Modbus TCP) are URLs a port can be");
     case EndpointError::MissingHost:
-        return QStringLiteral("no host: give a name, an IPv4 address or an IPv6 address in "
-                              "brackets");
+        return QCoreApplication::translate(
+            "Line", "the host is missing: give a name, an IPv4 address or an IPv6 address in "
+                    "brackets, such as tcp://[fd00::5]:502");
     case EndpointError::BadHost:
-        return QStringLiteral("the host must be a name, an IPv4 address or an IPv6 address in "
-                              "brackets");
+        return QCoreApplication::translate(
+            "Line", "the host must be a name, an IPv4 address or an IPv6 address in brackets, "
+                    "such as tcp://[fd00::5]:502");
     case EndpointError::MissingPort:
-        return QStringLiteral("rtuovertcp:// needs a port, such as rtuovertcp://10.0.4.20:4001");
+        return QCoreApplication::translate(
+            "Line", "the URL needs a TCP port, such as rtuovertcp://192.168.1.20:4001");
     case EndpointError::BadPort:
-        return QStringLiteral("the TCP port must be a whole number from 1 to 65535");
+        return QCoreApplication::translate("Line",
+                                           "the TCP port must be a whole number from 1 to 65535");
     case EndpointError::TrailingText:
-        return QStringLiteral("nothing may follow HOST:PORT (no path, user or query)");
+        return QCoreApplication::translate("Line",
+                                           "nothing may follow HOST:PORT (no path, user or query)");
     case EndpointError::NoDevice:
-        return QStringLiteral("no port has such a name: COM1 to COM16, a device path, a name "
-                              "under /dev/serial/by-id, rtuovertcp://HOST:PORT or "
-                              "tcp://HOST[:PORT]");
+        return QCoreApplication::translate(
+            "Line", "no serial device has this name: give COM1 to COM16, a device path, or a "
+                    "/dev/serial/by-id name");
     }
     return {};
 }

@@ -47,7 +47,9 @@ EndpointParse parseEndpointUrl(const QString& text);
 // The URL again, as the user would write it: "tcp://[::1]:502".
 QString endpointUrl(const Endpoint& endpoint);
 
-// What is wrong, in English, for logs and configuration files; empty for None.
+// What is wrong, the one text of every program, to follow the text given and a colon:
+// "--port tcp://h:70000: the TCP port must be ...". Translated where the program installs a
+// translator (context "Line"); empty for None.
 QString endpointErrorText(EndpointError error);
 
 // "host:port", brackets around an IPv6 address.

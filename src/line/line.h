@@ -30,6 +30,18 @@ enum class LineFailure {
     Other,        // see failureDetail()
 };
 
+// Why a line would not open or went away: the one text of every program for each failure, a
+// clause to follow the port's name and a colon ("cannot open /dev/ttyUSB0: it is in use by
+// another program"), translated where the program installs a translator (context "Line");
+// written in line_failure_text.cpp. detail: the system's own words (Line::failureDetail()), for
+// the failures that have none of their own; holders: who holds a busy port, when known
+// ("minicom (pid 456)"). Empty for None.
+QString lineFailureText(LineFailure failure, const QString& detail, const QString& holders = {});
+
+// The failure's name in JSON: "ok", "missing", "no-permission", "busy", "unknown-host",
+// "refused", "unreachable", "timed-out", "dropped", "error".
+QString lineFailureName(LineFailure failure);
+
 // How long a connection to a server may take before it counts as failed.
 constexpr std::chrono::seconds ConnectTimeout{3};
 

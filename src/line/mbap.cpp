@@ -64,7 +64,7 @@ void AduStream::clear() {
 }
 
 std::optional<Adu> aduFromRtu(QByteArrayView frame, quint16 transaction) {
-    if (frame.size() < ShortestRtuFrame || !hasValidCrc(frame))
+    if (frame.size() < ShortestRtuFrame || !protocol::hasValidCrc(frame))
         return std::nullopt;
     return Adu{transaction, static_cast<quint8>(frame[0]),
                frame.sliced(1, frame.size() - 3).toByteArray()};
@@ -78,7 +78,7 @@ QByteArray rtuFromAdu(const Adu& adu) {
     frame.reserve(adu.pdu.size() + 3);
     frame.append(static_cast<char>(station));
     frame.append(adu.pdu);
-    return sealed(frame);
+    return protocol::sealed(frame);
 }
 
 } // namespace tlx::line

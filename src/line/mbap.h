@@ -47,7 +47,9 @@ std::optional<Adu> aduFromRtu(QByteArrayView frame, quint16 transaction);
 
 // The RTU frame an ADU stands for, as the sensor sends it on its line: the unit id as station,
 // except for the sensor's address read, answered from its own address, which the PDU carries
-// last ([25, 00, station]) while a gateway heads it with the request's unit id.
+// last ([25, 00, station]) while a gateway heads it with the request's unit id. Its CRC is
+// computed here, never received (Modbus TCP has none), so that everything above the line, the
+// strict engine and the window's display alike, takes RTU frames.
 QByteArray rtuFromAdu(const Adu& adu);
 
 } // namespace tlx::line

@@ -12,7 +12,8 @@ quint8 byteAt(const QByteArray& bytes, qsizetype i) {
 }
 
 bool crcHolds(const QByteArray& bytes, qsizetype from, qsizetype length) {
-    return from + length <= bytes.size() && hasValidCrc(QByteArrayView(bytes).sliced(from, length));
+    return from + length <= bytes.size() &&
+           protocol::hasValidCrc(QByteArrayView(bytes).sliced(from, length));
 }
 
 // A register read's reply carries its byte count in byte 2.

@@ -96,7 +96,7 @@ void RtuMaster::send() {
     }
     // Whatever arrived during the gap belongs to no request of ours.
     line_.dropInput();
-    const QByteArray frame = toBytes(sealFrame(request_.body()));
+    const QByteArray frame = protocol::toBytes(protocol::sealFrame(request_.body()));
     state_ = State::Waiting;
     ++counters_.attempts;
     // The request keeps a serial line busy for its wire time; a reply heard earlier ends that.

@@ -57,6 +57,9 @@ struct MasterSettings {
 // counts only when its length, CRC, station and function code fit the request and it is whole
 // before the time-out. After a time-out an RTU line is held for as long again, so that the late
 // reply is dropped with the stale bytes; over Modbus TCP the transaction id drops it.
+// It speaks RTU frames on every transport: over Modbus TCP the line turns them into ADUs and a
+// reply back into an RTU frame whose CRC the line computed (line::rtuFromAdu), so there the CRC
+// check proves nothing about the wire.
 class RtuMaster : public QObject {
     Q_OBJECT
 public:

@@ -16,36 +16,10 @@ QString retryPace(bool networked) {
         .arg(line::ConnectTimeout.count());
 }
 
-// The log's words for why a line would not open; detail: the system's own.
-QString lineFailureText(line::LineFailure failure, const QString& detail) {
-    switch (failure) {
-    case line::LineFailure::None:
-        return {};
-    case line::LineFailure::Missing:
-        return QStringLiteral("no such device");
-    case line::LineFailure::NoPermission:
-        return QStringLiteral("no permission (is the user in the group dialout?)");
-    case line::LineFailure::Busy:
-        return QStringLiteral("another program holds it");
-    case line::LineFailure::UnknownHost:
-        return QStringLiteral("the host name is not known");
-    case line::LineFailure::Refused:
-        return QStringLiteral("the connection was refused (is the server listening on that port?)");
-    case line::LineFailure::Unreachable:
-        return QStringLiteral("the network or host is unreachable (%1)").arg(detail);
-    case line::LineFailure::TimedOut:
-        return QStringLiteral("no connection within a few seconds");
-    case line::LineFailure::Dropped:
-    case line::LineFailure::Other:
-        break;
-    }
-    return detail.isEmpty() ? QStringLiteral("it would not open") : detail;
-}
-
 QString openProblemText(const sensor::OpenProblem& problem) {
-    return problem.endpointError != line::EndpointError::None
-               ? line::endpointErrorText(problem.endpointError)
-               : lineFailureText(problem.failure, problem.detail);
+    if (problem.endpointError != line::EndpointError::None)
+        return line::endpointErrorText(problem.endpointError);
+    return line::lineFailureText(problem.failure, problem.detail);
 }
 
 sensor::PollPlan planOf(const LineConfig& line) {

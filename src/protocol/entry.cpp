@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace tlx {
+namespace tlx::protocol {
 namespace {
 
 bool isBlank(QChar c) {
@@ -133,4 +133,4 @@ std::optional<quint8> RoundToByte(const QString& text) {
     return toByte(roundHalfEven(*value));
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

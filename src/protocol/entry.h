@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace tlx {
+namespace tlx::protocol {
 
 // How an operator's entry reads as a number, decided once for the whole tool:
 // - surrounding blanks (spaces and tabs) are ignored;
@@ -30,4 +30,4 @@ std::optional<quint8> FloorToByte(const QString& text);
 // Nearest whole number of the entry (ties to even), when that lies in 0 to 255.
 std::optional<quint8> RoundToByte(const QString& text);
 
-} // namespace tlx
+} // namespace tlx::protocol

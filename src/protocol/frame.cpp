@@ -1,6 +1,6 @@
 #include "protocol/frame.h"
 
-namespace tlx {
+namespace tlx::protocol {
 
 quint16 crc16Modbus(const quint8* data, qsizetype count) {
     quint16 crc = 0xFFFF;
@@ -77,4 +77,4 @@ bool hasValidCrc(QByteArrayView frame) {
     return data[body] == (crc & 0xFF) && data[body + 1] == (crc >> 8);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

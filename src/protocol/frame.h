@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace tlx {
+namespace tlx::protocol {
 
 // A request on the wire: 6 body bytes, then the CRC low byte and high byte.
 using Frame = std::array<quint8, 8>;
@@ -45,4 +45,4 @@ QByteArray sealed(QByteArray bytes);
 // Whether the frame's last two bytes are the CRC of the bytes before them.
 bool hasValidCrc(QByteArrayView frame);
 
-} // namespace tlx
+} // namespace tlx::protocol

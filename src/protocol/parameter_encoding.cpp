@@ -1,23 +1,16 @@
 #include "protocol/parameter_encoding.h"
 
+#include "protocol/protocol.h"
+
 #include <cmath>
 
-namespace tlx {
-
-namespace {
-
-// The light scaling factor (row 3) is kept in ten-thousandths, the offsets in hundredths.
-float parameterScale(int row) {
-    return row == 3 ? 10000.0F : 100.0F;
-}
-
-} // namespace
+namespace tlx::protocol {
 
 std::optional<quint16> encodeParameter(float value, int row) {
     if (!std::isfinite(value))
         return std::nullopt;
     // Each step is a float operation, so each result is rounded once to single precision.
-    float s = value * parameterScale(row);
+    float s = value * static_cast<float>(protocol::parameterScale(row));
     const bool negative = s < 0.0F;
     if (negative)
         s = s + 65536.0F;
@@ -29,4 +22,4 @@ std::optional<quint16> encodeParameter(float value, int row) {
     return static_cast<quint16>(n);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

@@ -41,6 +41,21 @@ constexpr quint8 ReadingCount = 3;
 constexpr quint8 FirstParameter = TemperatureOffset;
 constexpr quint8 ParameterCount = 4;
 
+// Calibration parameters by row, 0 to 3 (registers 5 to 8): the offsets are kept in hundredths,
+// the light scaling factor in ten-thousandths. Every reader and writer of a parameter's word
+// takes its decimals from here.
+constexpr int LightScalingRow = LightScaling - FirstParameter;
+constexpr int parameterDecimals(int row) {
+    return row == LightScalingRow ? 4 : 2;
+}
+// The word's units in one: 100 for the offsets, 10000 for the light scaling.
+constexpr int parameterScale(int row) {
+    int scale = 1;
+    for (int i = 0; i < parameterDecimals(row); ++i)
+        scale *= 10;
+    return scale;
+}
+
 // Writes go to their own registers: a calibration parameter to ParameterWriteBase plus its
 // register number (0x0A05..0x0A08), the station address to AddressRegister.
 constexpr quint16 ParameterWriteBase = 0x0A00;

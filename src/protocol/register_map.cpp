@@ -3,7 +3,7 @@
 #include "protocol/protocol.h"
 #include "protocol/value_text.h"
 
-namespace tlx {
+namespace tlx::protocol {
 
 QString registerText(int reg, quint16 v, const QString& sep) {
     using namespace protocol;
@@ -13,17 +13,16 @@ QString registerText(int reg, quint16 v, const QString& sep) {
         return twoDecimals(v, sep);
     if (reg >= Illuminance && reg < TemperatureOffset)
         return integerText(v);
-    if (reg >= TemperatureOffset && reg < LightScaling)
-        return signedRuleText(v, sep);
-    if (reg == LightScaling)
-        return fourDecimals(v, sep);
+    if (reg >= FirstParameter && reg < FirstParameter + ParameterCount)
+        return parameterText(reg - FirstParameter, v, sep);
     return {};
 }
 
 QString parameterText(int paraIndex, quint16 v, const QString& sep) {
-    // Only the light scaling is in ten-thousandths; any other index reads as an offset.
-    return protocol::FirstParameter + paraIndex == protocol::LightScaling ? fourDecimals(v, sep)
-                                                                          : signedRuleText(v, sep);
+    // The light scaling is unsigned; any other index reads as an offset.
+    if (paraIndex == protocol::LightScalingRow)
+        return fixedDecimals(v, protocol::parameterDecimals(paraIndex), sep);
+    return signedRuleText(v, sep);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace tlx {
+namespace tlx::protocol {
 
 // The text a register's word is shown as: temperature signed in hundredths, humidity in
 // hundredths, illuminance and the unused registers 3 and 4 as integers, the offsets by the
@@ -14,4 +14,4 @@ QString registerText(int reg, quint16 v, const QString& sep);
 // as an offset, as the window always did for a write acknowledgement.
 QString parameterText(int paraIndex, quint16 v, const QString& sep);
 
-} // namespace tlx
+} // namespace tlx::protocol

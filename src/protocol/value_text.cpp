@@ -1,6 +1,6 @@
 #include "protocol/value_text.h"
 
-namespace tlx {
+namespace tlx::protocol {
 namespace {
 
 QString fixed(quint32 whole, quint32 fraction, int digits, const QString& sep) {
@@ -14,8 +14,11 @@ QString twoDecimals(quint16 v, const QString& sep) {
     return fixed(v / 100U, v % 100U, 2, sep);
 }
 
-QString fourDecimals(quint16 v, const QString& sep) {
-    return fixed(v / 10000U, v % 10000U, 4, sep);
+QString fixedDecimals(quint16 v, int decimals, const QString& sep) {
+    quint32 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10U;
+    return fixed(v / scale, v % scale, decimals, sep);
 }
 
 QString integerText(quint16 v) {
@@ -42,4 +45,4 @@ QString signedHundredths(quint16 v, const QString& sep) {
     return QLatin1Char('-') + fixed((65536U - v) / 100U, (65536U - v) % 100U, 2, sep);
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

@@ -2,15 +2,15 @@
 
 #include "protocol/entry.h"
 #include "protocol/parameter_encoding.h"
+#include "protocol/protocol.h"
 
 #include <cmath>
 
-namespace tlx {
+namespace tlx::protocol {
 namespace {
 
 constexpr float ValueLimit = 65535.0F;
 constexpr float LightScalingLimit = 5.0F;
-constexpr int LightScalingRow = 3;
 constexpr double HighestNewAddress = 35;
 constexpr double HighestByte = 255;
 
@@ -24,7 +24,7 @@ ParameterWriteCheck checkParameterWrite(const QString& valueText, int row,
         check.refusal = ParameterRefusal::ValueWrong;
         return check;
     }
-    if (row == LightScalingRow && *value > LightScalingLimit) {
+    if (row == protocol::LightScalingRow && *value > LightScalingLimit) {
         check.refusal = ParameterRefusal::ValueAboveFive;
         return check;
     }
@@ -71,4 +71,4 @@ AddressChangeCheck checkAddressChange(const QString& oldText, const QString& new
     return check;
 }
 
-} // namespace tlx
+} // namespace tlx::protocol

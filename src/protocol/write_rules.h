@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace tlx {
+namespace tlx::protocol {
 
 // Why a calibration write is refused before anything is sent, in the order the checks run.
 enum class ParameterRefusal {
@@ -41,4 +41,4 @@ struct AddressChangeCheck {
 // Addresses are floored; the new one must lie in 1 to 35, the old one fit a byte.
 AddressChangeCheck checkAddressChange(const QString& oldText, const QString& newText);
 
-} // namespace tlx
+} // namespace tlx::protocol

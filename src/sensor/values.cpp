@@ -9,15 +9,13 @@ namespace {
 
 using namespace protocol;
 
-constexpr int LightScalingRow = LightScaling - FirstParameter;
-
 // A two's complement word: the temperature.
 int signedWord(quint16 word) {
     return word < 0x8000 ? word : word - 0x10000;
 }
 
 // The offsets' rule: 32768 still counts as positive.
-int offsetHundredths(quint16 word) {
+int offsetUnits(quint16 word) {
     return word <= 0x8000 ? word : word - 0x10000;
 }
 
@@ -29,18 +27,14 @@ Readings readingsFrom(const QList<quint16>& words) {
 }
 
 double parameterValue(int row, quint16 word) {
-    if (row == LightScalingRow)
-        return word / 10000.0;
-    return offsetHundredths(word) / 100.0;
-}
-
-int parameterDecimals(int row) {
-    return row == LightScalingRow ? 4 : 2;
+    // The light scaling is unsigned.
+    const int units = row == LightScalingRow ? word : offsetUnits(word);
+    return units / static_cast<double>(parameterScale(row));
 }
 
 bool readsBackAs(int row, quint16 word, double value) {
     // Half a step of the register, and a little for the value's own rounding to binary.
-    const double step = row == LightScalingRow ? 0.0001 : 0.01;
+    const double step = 1.0 / parameterScale(row);
     return std::abs(parameterValue(row, word) - value) <= step * 0.5000001;
 }
 

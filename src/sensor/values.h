@@ -22,12 +22,9 @@ struct Offsets {
 Readings readingsFrom(const QList<quint16>& words);
 
 // Calibration parameter row 0 to 3 as a number, by the rule every reader of the sensor uses:
-// the offsets in hundredths, up to 32768 positive and negative above; the light scaling in
-// ten-thousandths.
+// the offsets up to 32768 positive and negative above; each in its decimals
+// (protocol::parameterDecimals).
 double parameterValue(int row, quint16 word);
-
-// The decimals a parameter's register resolves: 2 for the offsets, 4 for the light scaling.
-int parameterDecimals(int row);
 
 // True when the word reads back as the value, to the register's resolution: a value folded
 // into another word (400 stored as 40000, read as -255.36) does not.

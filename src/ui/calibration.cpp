@@ -8,15 +8,15 @@
 namespace tlx {
 namespace {
 
-QString refusalMessage(ParameterRefusal refusal) {
+QString refusalMessage(protocol::ParameterRefusal refusal) {
     switch (refusal) {
-    case ParameterRefusal::ValueWrong:
+    case protocol::ParameterRefusal::ValueWrong:
         return QStringLiteral("你输入的值有误!");
-    case ParameterRefusal::ValueAboveFive:
+    case protocol::ParameterRefusal::ValueAboveFive:
         return QStringLiteral("你输入的值有误最大值为5!");
-    case ParameterRefusal::StationWrong:
+    case protocol::ParameterRefusal::StationWrong:
         return QStringLiteral("你输入的设备地址格式有误!");
-    case ParameterRefusal::None:
+    case protocol::ParameterRefusal::None:
         break;
     }
     return {};
@@ -39,8 +39,9 @@ void FrmMain::cmdSet_Click(int index) {
     QLineEdit* box = txtsetValue.at(index);
     if (!box)
         return;
-    const ParameterWriteCheck check = checkParameterWrite(box->text(), index, txtStationID->text());
-    if (check.refusal != ParameterRefusal::None) {
+    const protocol::ParameterWriteCheck check =
+        protocol::checkParameterWrite(box->text(), index, txtStationID->text());
+    if (check.refusal != protocol::ParameterRefusal::None) {
         boxes_.show(refusalMessage(check.refusal));
         return;
     }

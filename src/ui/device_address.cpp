@@ -8,17 +8,17 @@
 namespace tlx {
 namespace {
 
-QString refusalMessage(AddressRefusal refusal) {
+QString refusalMessage(protocol::AddressRefusal refusal) {
     switch (refusal) {
-    case AddressRefusal::OldAddressWrong:
+    case protocol::AddressRefusal::OldAddressWrong:
         return QStringLiteral("你输入的原设备地址格式有误!");
-    case AddressRefusal::NewAddressWrong:
+    case protocol::AddressRefusal::NewAddressWrong:
         return QStringLiteral("你输入的目标设备地址格式有误!");
-    case AddressRefusal::AddressZero:
+    case protocol::AddressRefusal::AddressZero:
         return QStringLiteral("请指定正确的设备地址，正确值范围为1-35");
-    case AddressRefusal::OutOfRange:
+    case protocol::AddressRefusal::OutOfRange:
         return QStringLiteral("请指定正确的设备地址，正确值范围为1-35!");
-    case AddressRefusal::None:
+    case protocol::AddressRefusal::None:
         break;
     }
     return {};
@@ -31,9 +31,9 @@ void FrmMain::cmdReadAdd_Click() {
 }
 
 void FrmMain::cmdChangeID_Click() {
-    const AddressChangeCheck check =
-        checkAddressChange(txtSetID.at(0)->text(), txtSetID.at(1)->text());
-    if (check.refusal != AddressRefusal::None) {
+    const protocol::AddressChangeCheck check =
+        protocol::checkAddressChange(txtSetID.at(0)->text(), txtSetID.at(1)->text());
+    if (check.refusal != protocol::AddressRefusal::None) {
         boxes_.show(refusalMessage(check.refusal));
         return;
     }

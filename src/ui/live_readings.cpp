@@ -22,12 +22,12 @@ bool FrmMain::checkQueryEntries() {
         {txtStartID, "你输入的起始地址格式有误!"},
     };
     for (const auto& test : numericTests) {
-        if (!readNumber(test.entry->text())) {
+        if (!protocol::readNumber(test.entry->text())) {
             boxes_.show(QString::fromUtf8(test.message));
             return false;
         }
     }
-    if (std::floor(*readNumber(txtDataLength->text())) > 7) {
+    if (std::floor(*protocol::readNumber(txtDataLength->text())) > 7) {
         boxes_.show(QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!"));
         return false;
     }
@@ -47,7 +47,7 @@ void FrmMain::cmdOneM_Click() {
     showDisplayArea();
     lblCounter->setText(QStringLiteral("1"));
     exchange_.setRecCount(1);
-    const auto interval = readNumber(txtTimerSet->text());
+    const auto interval = protocol::readNumber(txtTimerSet->text());
     if (!interval) {
         boxes_.show(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
         return;
@@ -57,7 +57,7 @@ void FrmMain::cmdOneM_Click() {
         boxes_.show(QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
         return;
     }
-    timer2_.setInterval(static_cast<int>(roundHalfEven(*interval)));
+    timer2_.setInterval(static_cast<int>(protocol::roundHalfEven(*interval)));
     timer2_.setEnabled(true);
 }
 
@@ -70,7 +70,7 @@ void FrmMain::Timer2_Timer() {
     // exec() of a message box keeps delivering ticks: one box at a time is enough.
     if (boxes_.anyOpen())
         return;
-    if (!readNumber(txtDataLength->text()))
+    if (!protocol::readNumber(txtDataLength->text()))
         txtDataLength->setText(QStringLiteral("1"));
     qlonglong count = lblCounter->text().toLongLong();
     if (count > 65535) {

@@ -88,14 +88,14 @@ private slots:
         setText("txtsetValue(0)", "1.5");
         window->cmdSet_Click(0);
         QCOMPARE(line->read(8), QByteArray::fromHex("02060A0500961A4E"));
-        line->write(sealed(QByteArray::fromHex("02060096")));
+        line->write(protocol::sealed(QByteArray::fromHex("02060096")));
         QTRY_COMPARE(text("txtsetValue(0)"), QStringLiteral("1.50"));
     }
 
     void addressRead() {
         click("cmdReadAdd");
         QCOMPARE(line->read(8), QByteArray::fromHex("FA2502000001 99FE"));
-        line->write(sealed(QByteArray::fromHex("FA250002")));
+        line->write(protocol::sealed(QByteArray::fromHex("FA250002")));
         QTRY_COMPARE(text("txtSetID(0)"), QStringLiteral("2"));
         QCOMPARE(text("txtStationID"), QStringLiteral("2"));
     }

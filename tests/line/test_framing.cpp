@@ -1,6 +1,6 @@
-#include "protocol/frame.h"
 #include "line/endpoint.h"
 #include "line/framing.h"
+#include "protocol/frame.h"
 
 #include <QtTest>
 
@@ -20,9 +20,9 @@ QByteArray adu(quint16 transaction, quint8 unit, const QByteArray& pdu) {
     return encodeAdu({transaction, unit, pdu});
 }
 
-const QByteArray ReadRequest = sealed(bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x03}));
+const QByteArray ReadRequest = protocol::sealed(bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x03}));
 const QByteArray ReadPdu = bytes({0x03, 0x06, 0x08, 0x66, 0x0F, 0xA0, 0x01, 0x41});
-const QByteArray ReadReply = sealed(bytes({0x01}) + ReadPdu);
+const QByteArray ReadReply = protocol::sealed(bytes({0x01}) + ReadPdu);
 
 } // namespace
 
@@ -69,18 +69,19 @@ private slots:
             << QList<QByteArray>{reply + reply} << ReadReply << false;
         QTest::newRow("short write acknowledgement, length 4")
             << QList<QByteArray>{adu(2, 1, bytes({0x06, 0xFF, 0x6A}))}
-            << sealed(bytes({0x01, 0x06, 0xFF, 0x6A})) << false;
+            << protocol::sealed(bytes({0x01, 0x06, 0xFF, 0x6A})) << false;
         QTest::newRow("address read from unit FA")
             << QList<QByteArray>{adu(2, 0xFA, bytes({0x25, 0x00, 0x07}))}
-            << sealed(bytes({0x07, 0x25, 0x00, 0x07})) << false;
+            << protocol::sealed(bytes({0x07, 0x25, 0x00, 0x07})) << false;
         QTest::newRow("gateway: path unavailable")
             << QList<QByteArray>{adu(2, 1, bytes({0x83, 0x0A}))}
-            << sealed(bytes({0x01, 0x83, 0x0A})) << false;
+            << protocol::sealed(bytes({0x01, 0x83, 0x0A})) << false;
         QTest::newRow("gateway: target failed to respond")
             << QList<QByteArray>{adu(2, 1, bytes({0x83, 0x0B}))}
-            << sealed(bytes({0x01, 0x83, 0x0B})) << false;
+            << protocol::sealed(bytes({0x01, 0x83, 0x0B})) << false;
         QTest::newRow("reply from another unit id keeps it")
-            << QList<QByteArray>{adu(2, 9, ReadPdu)} << sealed(bytes({0x09}) + ReadPdu) << false;
+            << QList<QByteArray>{adu(2, 9, ReadPdu)} << protocol::sealed(bytes({0x09}) + ReadPdu)
+            << false;
         QTest::newRow("protocol id not 0")
             << QList<QByteArray>{bytes({0x00, 0x02, 0x00, 0x01, 0x00, 0x03, 0x01, 0x83, 0x0B})}
             << QByteArray() << true;

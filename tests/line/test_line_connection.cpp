@@ -36,7 +36,7 @@ private slots:
         first->abort();
         QSignalSpy lost(&line, &line::Line::lost);
 
-        const QByteArray request = sealed(QByteArray::fromHex("010300000003"));
+        const QByteArray request = protocol::sealed(QByteArray::fromHex("010300000003"));
         QVERIFY(line.write(request));
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 3000);
         QTcpSocket* second = server.nextPendingConnection();

@@ -181,11 +181,11 @@ void TestConfigFile::refusesFaultyFiles_data() {
     QTest::newRow("endpoint scheme unknown")
         << QByteArray(
                "lines:\n  - name: a\n    port: udp://host:502\n    stations: [{station: 1}]\n")
-        << 3 << 11 << "only rtuovertcp:// and tcp://";
+        << 3 << 11 << "only rtuovertcp://HOST:PORT (a serial device server) and tcp://";
     QTest::newRow("endpoint without port")
         << QByteArray(
                "lines:\n  - name: a\n    port: rtuovertcp://host\n    stations: [{station: 1}]\n")
-        << 3 << 11 << "needs a port";
+        << 3 << 11 << "the URL needs a TCP port";
     QTest::newRow("endpoint port too high")
         << QByteArray(
                "lines:\n  - name: a\n    port: tcp://host:70000\n    stations: [{station: 1}]\n")

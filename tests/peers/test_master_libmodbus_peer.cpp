@@ -75,7 +75,7 @@ private slots:
         QStringList shown;
         const QList<quint16> words = registerWords(outcome.reply);
         for (int i = 0; i < words.size(); ++i)
-            shown << registerText(first + i, words[i], ".");
+            shown << protocol::registerText(first + i, words[i], ".");
         QCOMPARE(shown, texts);
     }
 

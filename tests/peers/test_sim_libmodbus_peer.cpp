@@ -143,15 +143,15 @@ void TestSimLibmodbusPeer::decodesPeerReplies() {
     QFETCH(int, startReadId);
     QFETCH(QStringList, texts);
 
-    const tlx::Frame frame =
-        tlx::sealFrame({0x01, tlx::protocol::ReadHoldingRegisters, 0x00, static_cast<quint8>(start),
-                        0x00, static_cast<quint8>(count)});
+    const tlx::protocol::Frame frame =
+        tlx::protocol::sealFrame({0x01, tlx::protocol::ReadHoldingRegisters, 0x00,
+                                  static_cast<quint8>(start), 0x00, static_cast<quint8>(count)});
     const auto recLen = static_cast<qint16>(tlx::protocol::registerReadReplyLength(count));
-    const QByteArray reply = exchange(tlx::toBytes(frame), recLen);
+    const QByteArray reply = exchange(tlx::protocol::toBytes(frame), recLen);
     QCOMPARE(reply.size(), recLen);
 
-    const quint16 crc =
-        tlx::crc16Modbus(reinterpret_cast<const quint8*>(reply.constData()), reply.size() - 2);
+    const quint16 crc = tlx::protocol::crc16Modbus(
+        reinterpret_cast<const quint8*>(reply.constData()), reply.size() - 2);
     QCOMPARE(static_cast<quint8>(reply[reply.size() - 2]), crc & 0xFF);
     QCOMPARE(static_cast<quint8>(reply[reply.size() - 1]), crc >> 8);
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-using namespace tlx;
+using namespace tlx::protocol;
 
 Q_DECLARE_METATYPE(std::optional<int>)
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace tlx;
+using namespace tlx::protocol;
 
 class TestFrame : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace tlx;
+using namespace tlx::protocol;
 
 class TestParameterEncoding : public QObject {
     Q_OBJECT

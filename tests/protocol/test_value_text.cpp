@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace tlx;
+using namespace tlx::protocol;
 
 class TestValueText : public QObject {
     Q_OBJECT
@@ -37,7 +37,7 @@ private slots:
         const auto w = static_cast<quint16>(v);
         const QString sep = QStringLiteral(".");
         const QString got = form == "two"      ? twoDecimals(w, sep)
-                            : form == "four"   ? fourDecimals(w, sep)
+                            : form == "four"   ? fixedDecimals(w, 4, sep)
                             : form == "int"    ? integerText(w)
                             : form == "signed" ? signedRuleText(w, sep)
                                                : signedHundredths(w, sep);
@@ -46,7 +46,7 @@ private slots:
 
     void systemSeparator() {
         QCOMPARE(signedRuleText(65486, QStringLiteral(",")), QStringLiteral("-0,5"));
-        QCOMPARE(fourDecimals(10000, QStringLiteral(",")), QStringLiteral("1,0000"));
+        QCOMPARE(fixedDecimals(10000, 4, QStringLiteral(",")), QStringLiteral("1,0000"));
     }
 };
 

@@ -56,10 +56,6 @@
         <translation>没有指定串口：请用 --port 指定（用 tlx3097-cli ports 列出串口）。</translation>
     </message>
     <message>
-        <source>--port %1 names no serial device: give COM1 to COM16, a device path, or a /dev/serial/by-id name.</source>
-        <translation>--port %1 不是串口设备：请给出 COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称。</translation>
-    </message>
-    <message>
         <source>--baud must be a whole number from %1 to %2, such as 9600.</source>
         <translation>--baud 必须是 %1 到 %2 之间的整数，例如 9600。</translation>
     </message>
@@ -110,22 +106,6 @@
     <message>
         <source>unknown exception</source>
         <translation>未知异常</translation>
-    </message>
-    <message>
-        <source>Port %1 is not there. Plug in the adapter, or list the ports with: tlx3097-cli ports</source>
-        <translation>串口 %1 不存在。请插上适配器，或用 tlx3097-cli ports 列出串口。</translation>
-    </message>
-    <message>
-        <source>No permission to open %1.</source>
-        <translation>没有权限打开 %1。</translation>
-    </message>
-    <message>
-        <source>Port %1 is in use by another program. Close that program (the window tool, a terminal) and try again.</source>
-        <translation>串口 %1 正被其他程序占用。请关闭该程序（窗口工具、终端程序）后重试。</translation>
-    </message>
-    <message>
-        <source>Port %1 cannot be opened. Check the adapter, or list the ports with: tlx3097-cli ports</source>
-        <translation>无法打开串口 %1。请检查适配器，或用 tlx3097-cli ports 列出串口。</translation>
     </message>
     <message>
         <source>The port %1 went away; trying to open it again every second.</source>
@@ -228,20 +208,8 @@
         <translation>未知参数 %1：请使用 temperature-offset、humidity-offset、light-offset 或 light-scaling。</translation>
     </message>
     <message>
-        <source>no permission.</source>
-        <translation>没有权限。</translation>
-    </message>
-    <message>
-        <source>in use by another program</source>
-        <translation>正被其他程序占用</translation>
-    </message>
-    <message>
         <source>can be opened</source>
         <translation>可以打开</translation>
-    </message>
-    <message>
-        <source>cannot be opened</source>
-        <translation>无法打开</translation>
     </message>
     <message>
         <source>No serial device found. Plug in the USB adapter and try again.</source>
@@ -644,10 +612,6 @@
         <translation>尝试 %1 次</translation>
     </message>
     <message>
-        <source>Port %1 is in use by %2. Close it, or stop it (kill %3), and try again.</source>
-        <translation>串口 %1 正被 %2 占用。请关闭或结束它（kill %3）后重试。</translation>
-    </message>
-    <message>
         <source>log writes CSV; --json is for every other command.</source>
         <translation>log 输出 CSV；--json 适用于其他所有命令。</translation>
     </message>
@@ -800,30 +764,6 @@
         <translation>连接已建立，但其后没有任何应答：请检查服务器的串口一侧。检查其波特率设置（传感器的波特率，8N1）、RS-485 接线（A 接 A，B 接 B）和站号。</translation>
     </message>
     <message>
-        <source>--port %1: only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be.</source>
-        <translation>--port %1：只有 rtuovertcp://主机:端口（串口服务器）和 tcp://主机[:端口]（Modbus TCP）这两种网址可以作为端口。</translation>
-    </message>
-    <message>
-        <source>--port %1 names no host: give a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502.</source>
-        <translation>--port %1 没有指定主机：请给出主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502。</translation>
-    </message>
-    <message>
-        <source>--port %1: the host must be a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502.</source>
-        <translation>--port %1：主机必须是主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502。</translation>
-    </message>
-    <message>
-        <source>--port %1 needs a TCP port, such as rtuovertcp://192.168.1.20:4001.</source>
-        <translation>--port %1 需要 TCP 端口，如 rtuovertcp://192.168.1.20:4001。</translation>
-    </message>
-    <message>
-        <source>--port %1: the TCP port must be a whole number from 1 to 65535.</source>
-        <translation>--port %1：TCP 端口必须是 1 到 65535 之间的整数。</translation>
-    </message>
-    <message>
-        <source>--port %1: nothing may follow HOST:PORT (no path, user or query).</source>
-        <translation>--port %1：主机:端口之后不能再有任何内容（路径、用户或查询）。</translation>
-    </message>
-    <message>
         <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or rtuovertcp://HOST:PORT (a serial device server) or tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default) (default: the port in the window&apos;s comm.set).</source>
         <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称；或 rtuovertcp://主机:端口（串口服务器）或 tcp://主机[:端口]（Modbus TCP 网关，默认端口 502）（默认：窗口程序 comm.set 中的串口）。</translation>
     </message>
@@ -872,22 +812,6 @@
         <translation>网关目标设备无应答</translation>
     </message>
     <message>
-        <source>Cannot connect to %1: the host name is not known. Check the name, or give the server&apos;s address.</source>
-        <translation>无法连接 %1：主机名无法解析。请检查名称，或直接给出服务器的地址。</translation>
-    </message>
-    <message>
-        <source>Cannot connect to %1: the connection was refused. Check the TCP port and that the server&apos;s TCP server mode is on.</source>
-        <translation>无法连接 %1：连接被拒绝。请检查 TCP 端口，并确认服务器已开启 TCP 服务器模式。</translation>
-    </message>
-    <message>
-        <source>Cannot connect to %1: the network or host is unreachable (%2). Check the cable, the address and the subnet.</source>
-        <translation>无法连接 %1：网络或主机不可达（%2）。请检查网线、地址和子网。</translation>
-    </message>
-    <message>
-        <source>Cannot connect to %1: no connection within a few seconds. Check the address and any firewall between.</source>
-        <translation>无法连接 %1：几秒内未能建立连接。请检查地址和中间的防火墙。</translation>
-    </message>
-    <message>
         <source>The connection to %1 dropped; trying to connect again every second, each attempt up to %2 s.</source>
         <translation>到 %1 的连接已断开；每秒尝试重新连接一次，每次最多等待 %2 秒。</translation>
     </message>
@@ -906,6 +830,122 @@
     <message>
         <source>Scanning %1, %2 stations: at most %3 s. Ctrl+C stops and shows what was found.</source>
         <translation>正在扫描 %1，%2 个站号：最多 %3 秒。Ctrl+C 停止并显示已找到的传感器。</translation>
+    </message>
+    <message>
+        <source>--port %1: %2.</source>
+        <translation>--port %1：%2。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>a failure, then what to do</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2.</source>
+        <translation>无法打开 %1：%2。</translation>
+    </message>
+    <message>
+        <source>Plug in the adapter, or list the ports with: tlx3097-cli ports</source>
+        <translation>请插上适配器，或用 tlx3097-cli ports 列出串口。</translation>
+    </message>
+    <message>
+        <source>Close that program (the window tool, a terminal) and try again.</source>
+        <translation>请关闭该程序（窗口工具、终端程序）后重试。</translation>
+    </message>
+    <message>
+        <source>Close it, or stop it (kill %1), and try again.</source>
+        <translation>请关闭或结束它（kill %1）后重试。</translation>
+    </message>
+    <message>
+        <source>Check the name, or give the server&apos;s address.</source>
+        <translation>请检查名称，或直接给出服务器的地址。</translation>
+    </message>
+    <message>
+        <source>Check the TCP port and that the server&apos;s TCP server mode is on.</source>
+        <translation>请检查 TCP 端口，并确认服务器已开启 TCP 服务器模式。</translation>
+    </message>
+    <message>
+        <source>Check the cable, the address and the subnet.</source>
+        <translation>请检查网线、地址和子网。</translation>
+    </message>
+    <message>
+        <source>Check the address and any firewall between.</source>
+        <translation>请检查地址和中间的防火墙。</translation>
+    </message>
+    <message>
+        <source>Check the adapter, or list the ports with: tlx3097-cli ports</source>
+        <translation>请检查适配器，或用 tlx3097-cli ports 列出串口。</translation>
+    </message>
+    <message>
+        <source>%1. %2</source>
+        <translation>%1。%2</translation>
+    </message>
+</context>
+<context>
+    <name>Line</name>
+    <message>
+        <source>only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be</source>
+        <translation>只有 rtuovertcp://主机:端口（串口服务器）和 tcp://主机[:端口]（Modbus TCP）这两种网址可以作为端口</translation>
+    </message>
+    <message>
+        <source>the host is missing: give a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502</source>
+        <translation>没有指定主机：请给出主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502</translation>
+    </message>
+    <message>
+        <source>the host must be a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502</source>
+        <translation>主机必须是主机名、IPv4 地址或方括号中的 IPv6 地址，如 tcp://[fd00::5]:502</translation>
+    </message>
+    <message>
+        <source>the URL needs a TCP port, such as rtuovertcp://192.168.1.20:4001</source>
+        <translation>网址需要 TCP 端口，如 rtuovertcp://192.168.1.20:4001</translation>
+    </message>
+    <message>
+        <source>the TCP port must be a whole number from 1 to 65535</source>
+        <translation>TCP 端口必须是 1 到 65535 之间的整数</translation>
+    </message>
+    <message>
+        <source>nothing may follow HOST:PORT (no path, user or query)</source>
+        <translation>主机:端口之后不能再有任何内容（路径、用户或查询）</translation>
+    </message>
+    <message>
+        <source>no serial device has this name: give COM1 to COM16, a device path, or a /dev/serial/by-id name</source>
+        <translation>没有这个名称的串口设备：请给出 COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称</translation>
+    </message>
+    <message>
+        <source>it is not there</source>
+        <translation>设备不存在</translation>
+    </message>
+    <message>
+        <source>no permission</source>
+        <translation>没有权限</translation>
+    </message>
+    <message>
+        <source>it is in use by another program</source>
+        <translation>正被其他程序占用</translation>
+    </message>
+    <message>
+        <source>it is in use by %1</source>
+        <translation>正被 %1 占用</translation>
+    </message>
+    <message>
+        <source>the host name is not known</source>
+        <translation>主机名无法解析</translation>
+    </message>
+    <message>
+        <source>the connection was refused</source>
+        <translation>连接被拒绝</translation>
+    </message>
+    <message>
+        <source>the network or host is unreachable (%1)</source>
+        <translation>网络或主机不可达（%1）</translation>
+    </message>
+    <message>
+        <source>no connection within a few seconds</source>
+        <translation>几秒内未能建立连接</translation>
+    </message>
+    <message>
+        <source>it would not open</source>
+        <translation>无法打开</translation>
     </message>
 </context>
 </TS>
