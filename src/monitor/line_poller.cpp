@@ -36,7 +36,7 @@ sensor::PollPlan planOf(const LineConfig& line) {
 
 LinePoller::LinePoller(const LineConfig& line, const QString& configDir, StationBoard& board,
                        QObject* parent)
-    : QObject(parent), line_(line), configDir_(configDir),
+    : QObject(parent), line_(line), configDir_(configDir), feed_(board.feed()),
       rounds_(
           planOf(line), [this] { return makeLink(); }, this) {
     for (const StationConfig& station : line.stations)
@@ -45,24 +45,20 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
                            ? QString::number(station.station)
                            : QStringLiteral("%1 (%2)").arg(station.station).arg(station.name));
     connect(&rounds_, &sensor::RoundPoller::polled, this, &LinePoller::onPolled);
-    connect(
-        &rounds_, &sensor::RoundPoller::offsetsRead, this,
-        [this](int station, const sensor::Offsets& offsets, const QDateTime& taken) {
-            emit offsetsTaken(line_.name, station, {offsets.temperature, offsets.humidity, taken});
-        });
+    connect(&rounds_, &sensor::RoundPoller::offsetsRead, this,
+            [this](int station, const sensor::Offsets& offsets, const QDateTime& taken) {
+                feed_.post([line = line_.name, station,
+                            read = Offsets{offsets.temperature, offsets.humidity, taken}](
+                               StationBoard& board) { board.recordOffsets(line, station, read); });
+            });
     connect(&rounds_, &sensor::RoundPoller::opened, this, &LinePoller::onOpened);
     connect(&rounds_, &sensor::RoundPoller::openFailed, this, &LinePoller::onOpenFailed);
     connect(&rounds_, &sensor::RoundPoller::lost, this, &LinePoller::onLost);
-    connect(this, &LinePoller::readingTaken, &board, &StationBoard::recordReading);
-    connect(this, &LinePoller::pollFailed, &board, &StationBoard::recordFailure);
-    connect(this, &LinePoller::offsetsTaken, &board, &StationBoard::recordOffsets);
-    connect(this, &LinePoller::lineDownChanged, &board, &StationBoard::setLineDown);
-    connect(this, &LinePoller::lineStateChanged, &board, &StationBoard::recordLineState);
     // A round cut short by the line's loss ends after the line went down: it is no load figure.
     connect(&rounds_, &sensor::RoundPoller::roundEnded, this,
             [this](std::chrono::nanoseconds duration) {
                 if (!down_)
-                    emit lineStateChanged(line_.name, duration);
+                    postLineState(duration);
             });
 }
 
@@ -82,9 +78,10 @@ void LinePoller::onPolled(const sensor::StationPoll& poll) {
     if (poll.readings) {
         if (silent_.remove(poll.station))
             logLine(QStringLiteral("line %1: station %2 answers again").arg(line_.name, label));
-        emit readingTaken(line_.name, poll.station,
-                          {poll.readings->temperature, poll.readings->humidity,
-                           poll.readings->illuminance, poll.taken});
+        feed_.post([line = line_.name, station = poll.station,
+                    reading = Reading{poll.readings->temperature, poll.readings->humidity,
+                                      poll.readings->illuminance, poll.taken}](
+                       StationBoard& board) { board.recordReading(line, station, reading); });
         return;
     }
     if (poll.result != PollResult::Disconnected && !silent_.contains(poll.station)) {
@@ -92,21 +89,22 @@ void LinePoller::onPolled(const sensor::StationPoll& poll) {
         logLine(QStringLiteral("line %1: station %2 does not answer (%3)")
                     .arg(line_.name, label, pollResultName(poll.result)));
     }
-    emit pollFailed(line_.name, poll.station, poll.result, poll.taken);
+    feed_.post([line = line_.name, station = poll.station, result = poll.result, when = poll.taken](
+                   StationBoard& board) { board.recordFailure(line, station, result, when); });
 }
 
 void LinePoller::onOpened() {
     lastOpenProblem_.clear();
     if (std::exchange(down_, false)) {
         logLine(QStringLiteral("line %1: %2 is open; polling").arg(line_.name, where()));
-        emit lineDownChanged(line_.name, false, QDateTime::currentDateTimeUtc());
+        postLineDown(false);
     }
-    emit lineStateChanged(line_.name, std::nullopt);
+    postLineState(std::nullopt);
 }
 
 void LinePoller::onOpenFailed(const sensor::OpenProblem& problem) {
     if (!std::exchange(down_, true))
-        emit lineDownChanged(line_.name, true, QDateTime::currentDateTimeUtc());
+        postLineDown(true);
     // Said once, not at every try.
     const QString text = openProblemText(problem);
     if (text != lastOpenProblem_)
@@ -118,13 +116,24 @@ void LinePoller::onOpenFailed(const sensor::OpenProblem& problem) {
 
 void LinePoller::onLost() {
     down_ = true;
-    emit lineDownChanged(line_.name, true, QDateTime::currentDateTimeUtc());
+    postLineDown(true);
     if (link_.line->networked())
         logLine(QStringLiteral("line %1: the connection to %2 dropped; connecting again %3")
                     .arg(line_.name, where(), retryPace(true)));
     else
         logLine(QStringLiteral("line %1: %2 went away; reopening it every second")
                     .arg(line_.name, where()));
+}
+
+void LinePoller::postLineDown(bool down) {
+    feed_.post([line = line_.name, down, when = QDateTime::currentDateTimeUtc()](
+                   StationBoard& board) { board.setLineDown(line, down, when); });
+}
+
+void LinePoller::postLineState(std::optional<std::chrono::nanoseconds> lastRound) {
+    feed_.post([line = line_.name, lastRound](StationBoard& board) {
+        board.recordLineState(line, lastRound);
+    });
 }
 
 QString LinePoller::where() const {

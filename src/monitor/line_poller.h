@@ -18,13 +18,13 @@ namespace tlx::monitor {
 // the readings of every station that is due at each tick of its interval, the offsets of those
 // whose offsets are older than an hour; a station that stopped answering is tried less often.
 // The line is a serial port, a serial device server (rtuovertcp://) or a Modbus TCP gateway
-// (tcp://). Results leave by signals, to the board (queued when the poller runs on a thread of
-// its own), and go to the log.
+// (tcp://). Results go to the board's feed, from whichever thread the poller runs on, and to
+// the log.
 class LinePoller : public QObject {
     Q_OBJECT
 public:
     // configDir holds ports/comN, which map COM names to devices or URLs as for the window.
-    // The board's slots take the results; the board stays on the thread that made it.
+    // The board takes the results through its feed; it stays on the thread that made it.
     LinePoller(const LineConfig& line, const QString& configDir, StationBoard& board,
                QObject* parent = nullptr);
 
@@ -32,26 +32,21 @@ public:
 
     const LineConfig& line() const { return line_; }
 
-signals:
-    void readingTaken(const QString& line, int station, const tlx::monitor::Reading& reading);
-    void pollFailed(const QString& line, int station, tlx::sensor::PollResult result,
-                    const QDateTime& when);
-    void offsetsTaken(const QString& line, int station, const tlx::monitor::Offsets& offsets);
-    void lineDownChanged(const QString& line, bool down, const QDateTime& when);
-    // The line opened (no round yet) or completed a round of that duration.
-    void lineStateChanged(const QString& line, std::optional<std::chrono::nanoseconds> lastRound);
-
 private:
     sensor::PollLink makeLink();
     void onPolled(const sensor::StationPoll& poll);
     void onOpened();
     void onOpenFailed(const sensor::OpenProblem& problem);
     void onLost();
+    void postLineDown(bool down);
+    // The line opened (no round yet) or completed a round of that duration.
+    void postLineState(std::optional<std::chrono::nanoseconds> lastRound);
     // "COM3 (tcp://10.0.4.20:502)", or the port as configured when that is what it reaches.
     QString where() const;
 
     LineConfig line_;
     QString configDir_;
+    BoardFeed& feed_;
     // The line and its engine, from the first time the port names an endpoint.
     modbus::OpenedLine link_;
     sensor::RoundPoller rounds_;

@@ -4,6 +4,13 @@
 
 namespace tlx::monitor {
 
+namespace {
+
+// How long the first of the pollers' results waits for others before the board takes them.
+constexpr std::chrono::milliseconds FeedDelay{100};
+
+} // namespace
+
 QString stationKey(const QString& line, int station) {
     return line + QLatin1Char('/') + QString::number(station);
 }
@@ -22,11 +29,14 @@ const char* stationStateName(StationState state) {
     return "unknown";
 }
 
-StationBoard::StationBoard(const MonitorConfig& config, QObject* parent) : QObject(parent) {
+StationBoard::StationBoard(const MonitorConfig& config, QObject* parent)
+    : QObject(parent), feed_(*this, FeedDelay) {
     reconfigure(config, {});
 }
 
 void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>& keptLines) {
+    // Results of the lines that just ended belong to the stations as they were.
+    feed_.flush();
     QList<StationStatus> stations;
     QHash<QString, qsizetype> index;
     QList<LineStatus> lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/board_feed.h"
 #include "monitor/monitor_config.h"
 #include "sensor/poll_result.h"
 
@@ -68,7 +69,7 @@ struct LineStatus {
 
 // What the monitor knows of every configured station, in configuration order. The pollers write
 // it; Prometheus, MQTT and the page read it and follow its signals. It lives on the main thread;
-// the pollers' results reach it by queued signals.
+// the pollers' results reach it through its feed, in batches.
 class StationBoard : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +84,8 @@ public:
     const QList<LineStatus>& lines() const { return lines_; }
     // Counts the reconfigurations: what is cached by a station's position holds while it stays.
     quint64 generation() const { return generation_; }
+    // Where the pollers post their results, from their own threads.
+    BoardFeed& feed() { return feed_; }
 
     void recordReading(const QString& line, int station, const Reading& reading);
     void recordFailure(const QString& line, int station, PollResult result, const QDateTime& when);
@@ -101,6 +104,7 @@ signals:
 private:
     StationStatus* findMutable(const QString& line, int station);
 
+    BoardFeed feed_;
     QList<StationStatus> stations_;
     QHash<QString, qsizetype> index_; // "line/station" -> position in stations_
     QList<LineStatus> lines_;
