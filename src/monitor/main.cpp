@@ -28,6 +28,9 @@ bool reportErrors(const QString& path, const tlx::monitor::ConfigLoad& load) {
 int main(int argc, char** argv) {
     using namespace tlx::monitor;
     using tlx::platform::ServiceSignals;
+    // Qt's own event loop on every thread: each of the thousands of wake-ups a second costs less
+    // than under GLib's, which no part of the monitor needs.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // Before any other thread starts, so that every thread leaves the signals to the event loop.
     ServiceSignals serviceSignals;
