@@ -24,26 +24,4 @@ bool deviceExists(const QString& path) {
     return false;
 }
 
-QString devicePathForName(const QString& name) {
-    return name;
-}
-
-bool accessDenied(const QString&) {
-    return false;
-}
-
-QList<PortHolder> portHolders(const QString&) {
-    return {};
-}
-
-// Where ports are not guarded by a group, accessDenied() never holds and this is not shown.
-QString portAccessCommand() {
-    return {};
-}
-
-// The system opens a serial port for one process at a time already.
-bool holdExclusively(qintptr) {
-    return true;
-}
-
 } // namespace tlx::platform

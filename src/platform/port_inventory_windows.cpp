@@ -43,24 +43,4 @@ bool deviceExists(const QString& path) {
     return QueryDosDeviceW(reinterpret_cast<const wchar_t*>(name.utf16()), target, MAX_PATH) != 0;
 }
 
-QString devicePathForName(const QString& name) {
-    return name;
-}
-
-bool accessDenied(const QString&) {
-    return false;
-}
-
-QList<PortHolder> portHolders(const QString&) {
-    return {};
-}
-
-QString portAccessCommand() {
-    return {};
-}
-
-bool holdExclusively(qintptr) {
-    return true;
-}
-
 } // namespace tlx::platform
