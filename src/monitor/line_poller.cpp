@@ -48,7 +48,7 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
     connect(&rounds_, &sensor::RoundPoller::offsetsRead, this,
             [this](int station, const sensor::Offsets& offsets, const QDateTime& taken) {
                 feed_.post([line = line_.name, station,
-                            read = Offsets{offsets.temperature, offsets.humidity, taken}](
+                            read = OffsetsTaken{offsets.temperature, offsets.humidity, taken}](
                                StationBoard& board) { board.recordOffsets(line, station, read); });
             });
     connect(&rounds_, &sensor::RoundPoller::opened, this, &LinePoller::onOpened);

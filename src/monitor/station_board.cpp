@@ -104,7 +104,7 @@ void StationBoard::recordFailure(const QString& line, int station, PollResult re
     emit stationChanged(*status);
 }
 
-void StationBoard::recordOffsets(const QString& line, int station, const Offsets& offsets) {
+void StationBoard::recordOffsets(const QString& line, int station, const OffsetsTaken& offsets) {
     StationStatus* status = findMutable(line, station);
     if (status == nullptr)
         return;

@@ -39,7 +39,8 @@ struct Reading {
     QDateTime time; // UTC, when the reply was taken
 };
 
-struct Offsets {
+// The calibration offsets a station held when they were read.
+struct OffsetsTaken {
     double temperature = 0;
     double humidity = 0;
     QDateTime time;
@@ -54,7 +55,7 @@ struct StationStatus {
     std::optional<Reading> current;  // set only while Answering: never a stale value
     std::optional<Reading> lastGood; // the last reading taken, whatever the state since
     QDateTime silentSince;           // UTC; set while Silent or LineDown
-    std::optional<Offsets> offsets;
+    std::optional<OffsetsTaken> offsets;
     int consecutiveFailures = 0;
     std::array<quint64, PollResultCount> results{}; // exchanges by PollResult
 };
@@ -89,7 +90,7 @@ public:
 
     void recordReading(const QString& line, int station, const Reading& reading);
     void recordFailure(const QString& line, int station, PollResult result, const QDateTime& when);
-    void recordOffsets(const QString& line, int station, const Offsets& offsets);
+    void recordOffsets(const QString& line, int station, const OffsetsTaken& offsets);
     // Every station of the line goes LineDown, or back to Waiting until its next poll.
     void setLineDown(const QString& line, bool down, const QDateTime& when);
     // The line opened (no round yet) or completed a round of that duration. Going down closes it.

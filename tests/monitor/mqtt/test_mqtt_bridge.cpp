@@ -159,7 +159,7 @@ void TestMqttBridge::stateAvailabilityAndDiscoveryArrive() {
     // A silent station goes offline and keeps no state of its own.
     board.recordFailure("hall 1", 1, PollResult::Timeout, QDateTime::currentDateTimeUtc());
     QTRY_COMPARE(live.latest(Available1), "offline");
-    board.recordOffsets("hall 1", 1, Offsets{0.5, -1, QDateTime::currentDateTimeUtc()});
+    board.recordOffsets("hall 1", 1, OffsetsTaken{0.5, -1, QDateTime::currentDateTimeUtc()});
     board.recordReading("hall 1", 1, reading(23.5));
     QTRY_COMPARE(QJsonDocument::fromJson(live.latest(State1)).object()["temperature"].toDouble(),
                  23.5);

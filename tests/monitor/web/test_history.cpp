@@ -60,7 +60,7 @@ private slots:
         QVERIFY(history.points("hall", 1).isEmpty());
 
         board.recordReading("hall", 1, reading(21.5, 40.25, 1));
-        board.recordOffsets("hall", 1, Offsets{0.5, 0, Start.addSecs(1)}); // same reading again
+        board.recordOffsets("hall", 1, OffsetsTaken{0.5, 0, Start.addSecs(1)}); // same reading again
         board.recordReading("hall", 1, reading(-3.07, 0, 2));
         board.recordFailure("hall", 1, PollResult::Timeout, Start.addSecs(3));
         board.recordFailure("hall", 1, PollResult::Crc, Start.addSecs(4));
