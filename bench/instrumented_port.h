@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/frame.h"
-#include "serial/qt_comm_control.h"
+#include "comm_control/qt_comm_control.h"
 
 #include <chrono>
 

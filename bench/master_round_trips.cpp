@@ -4,7 +4,7 @@
 // whose figures are named master_tcp). Prints "key value" lines like the other benches.
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
-#include "modbus/reply_match.h"
+#include "protocol/frame.h"
 #include "modbus/rtu_master.h"
 #include "process_stats.h"
 #include "protocol/protocol.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
                          else if (done >= WarmUpReads)
                              micros.push_back(elapsed);
                          if (outcome.status == modbus::Status::Ok)
-                             temperature = modbus::registerWords(outcome.reply).value(0);
+                             temperature = protocol::registerWords(outcome.reply).value(0);
                          if (++done >= count + WarmUpReads)
                              app.quit();
                          else if (networked && outcome.status == modbus::Status::Ok)

@@ -4,7 +4,7 @@
 #include "process_stats.h"
 #include "quiet_message_boxes.h"
 #include "report.h"
-#include "serial/qt_comm_control.h"
+#include "comm_control/qt_comm_control.h"
 #include "ui/fonts.h"
 #include "ui/frm_main.h"
 

@@ -3,7 +3,7 @@
 #include "app/comm_file.h"
 #include "exchange/exchange.h"
 #include "exchange/message_boxes.h"
-#include "serial/comm_control.h"
+#include "comm_control/comm_control.h"
 
 namespace tlx {
 namespace {

@@ -1,6 +1,6 @@
 #include "exchange/exchange.h"
 
-#include "serial/comm_control.h"
+#include "comm_control/comm_control.h"
 
 #include <limits>
 

@@ -41,13 +41,4 @@ ReplyMatch matchReply(const Request& request, const QByteArray& received) {
     return {crcHolds(received, 0, length) ? ReplyKind::Foreign : ReplyKind::BadCrc, {}, 0};
 }
 
-QList<quint16> registerWords(const QByteArray& reply) {
-    QList<quint16> words;
-    const qsizetype count = reply.size() >= 3 ? byteAt(reply, 2) / 2 : 0;
-    for (qsizetype i = 0; i < count && 4 + 2 * i < reply.size(); ++i)
-        words.append(
-            static_cast<quint16>(byteAt(reply, 3 + 2 * i) << 8 | byteAt(reply, 4 + 2 * i)));
-    return words;
-}
-
 } // namespace tlx::modbus

@@ -27,7 +27,4 @@ struct ReplyMatch {
 // CRC all fit the request.
 ReplyMatch matchReply(const protocol::Request& request, const QByteArray& received);
 
-// The register words of a checked register-read reply, in order.
-QList<quint16> registerWords(const QByteArray& reply);
-
 } // namespace tlx::modbus

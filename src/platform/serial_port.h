@@ -5,7 +5,7 @@
 // The serial device under a line: Qt Serial Port where it exists; on Windows, where this build
 // has none, a Win32 port with the same operations.
 #ifdef Q_OS_WIN
-#include "platform/win32_serial_port.h"
+#include "platform/serial_port_windows.h"
 #else
 #include <QSerialPort>
 #endif

@@ -1,4 +1,4 @@
-#include "platform/win32_serial_port.h"
+#include "platform/serial_port_windows.h"
 
 #include <windows.h>
 

@@ -27,6 +27,10 @@ signals:
     void stopRequested();
 
 private:
+    // The program's one watch: instance() answers with it until it is destroyed.
+    void becomeCurrent();
+    void stopBeingCurrent();
+
     // Invokable: Windows queues a stop request from a thread of its own.
     Q_INVOKABLE void onReadable();
 

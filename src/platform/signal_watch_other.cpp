@@ -1,25 +1,14 @@
 #include "platform/signal_watch.h"
 
-// No stop requests from the system here: a Windows build would take Ctrl+C and Ctrl+Break with
-// SetConsoleCtrlHandler.
+// A system without stop requests of its own: the watch exists, nothing ever fires it.
 namespace tlx::platform {
-namespace {
-
-SignalWatch* current = nullptr;
-
-} // namespace
 
 SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
-    current = this;
+    becomeCurrent();
 }
 
 SignalWatch::~SignalWatch() {
-    if (current == this)
-        current = nullptr;
-}
-
-SignalWatch* SignalWatch::instance() {
-    return current;
+    stopBeingCurrent();
 }
 
 QString SignalWatch::signalName() const {
@@ -27,9 +16,5 @@ QString SignalWatch::signalName() const {
 }
 
 void SignalWatch::onReadable() {}
-
-bool stopRequested() {
-    return SignalWatch::instance() && SignalWatch::instance()->requested();
-}
 
 } // namespace tlx::platform

@@ -10,7 +10,6 @@ namespace {
 constexpr int Watched[] = {SIGINT, SIGTERM, SIGHUP};
 
 int pairFds[2] = {-1, -1};
-SignalWatch* current = nullptr;
 
 void onSignal(int number) {
     const char byte = static_cast<char>(number);
@@ -20,10 +19,9 @@ void onSignal(int number) {
 } // namespace
 
 SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
-    Q_ASSERT_X(!current, "SignalWatch", "one watch serves the whole program");
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pairFds) != 0)
         return;
-    current = this;
+    becomeCurrent();
     notifier_ = std::make_unique<QSocketNotifier>(pairFds[1], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalWatch::onReadable);
     struct sigaction action {};
@@ -45,12 +43,7 @@ SignalWatch::~SignalWatch() {
             ::close(fd);
         fd = -1;
     }
-    if (current == this)
-        current = nullptr;
-}
-
-SignalWatch* SignalWatch::instance() {
-    return current;
+    stopBeingCurrent();
 }
 
 QString SignalWatch::signalName() const {
@@ -74,10 +67,6 @@ void SignalWatch::onReadable() {
     if (signal_ == 0)
         signal_ = bytes[0];
     emit stopRequested();
-}
-
-bool stopRequested() {
-    return SignalWatch::instance() && SignalWatch::instance()->requested();
 }
 
 } // namespace tlx::platform

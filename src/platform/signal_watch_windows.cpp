@@ -9,12 +9,11 @@
 namespace tlx::platform {
 namespace {
 
-SignalWatch* current = nullptr;
 // SIGINT's number on every system: the name the command reports.
 constexpr int Interrupt = 2;
 
 BOOL WINAPI onConsoleEvent(DWORD) {
-    if (SignalWatch* watch = current)
+    if (SignalWatch* watch = SignalWatch::instance())
         QMetaObject::invokeMethod(watch, "onReadable", Qt::QueuedConnection);
     return TRUE;
 }
@@ -22,19 +21,13 @@ BOOL WINAPI onConsoleEvent(DWORD) {
 } // namespace
 
 SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
-    Q_ASSERT_X(!current, "SignalWatch", "one watch serves the whole program");
-    current = this;
+    becomeCurrent();
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 SignalWatch::~SignalWatch() {
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-    if (current == this)
-        current = nullptr;
-}
-
-SignalWatch* SignalWatch::instance() {
-    return current;
+    stopBeingCurrent();
 }
 
 QString SignalWatch::signalName() const {
@@ -45,10 +38,6 @@ void SignalWatch::onReadable() {
     if (signal_ == 0)
         signal_ = Interrupt;
     emit stopRequested();
-}
-
-bool stopRequested() {
-    return SignalWatch::instance() && SignalWatch::instance()->requested();
 }
 
 } // namespace tlx::platform

@@ -77,4 +77,13 @@ bool hasValidCrc(QByteArrayView frame) {
     return data[body] == (crc & 0xFF) && data[body + 1] == (crc >> 8);
 }
 
+QList<quint16> registerWords(const QByteArray& reply) {
+    const auto byteAt = [&reply](qsizetype i) { return static_cast<quint8>(reply.at(i)); };
+    QList<quint16> words;
+    const qsizetype count = reply.size() >= 3 ? byteAt(2) / 2 : 0;
+    for (qsizetype i = 0; i < count && 4 + 2 * i < reply.size(); ++i)
+        words.append(static_cast<quint16>(byteAt(3 + 2 * i) << 8 | byteAt(4 + 2 * i)));
+    return words;
+}
+
 } // namespace tlx::protocol

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -41,6 +42,10 @@ QByteArray toBytes(const Frame& frame);
 
 // Any frame of bytes with its CRC-16/MODBUS appended, low byte first.
 QByteArray sealed(QByteArray bytes);
+
+// The register words of a checked register-read reply (station, function, byte count, words,
+// CRC), in order.
+QList<quint16> registerWords(const QByteArray& reply);
 
 // Whether the frame's last two bytes are the CRC of the bytes before them.
 bool hasValidCrc(QByteArrayView frame);

@@ -1,6 +1,6 @@
 #include "sensor/operations.h"
 
-#include "modbus/reply_match.h"
+#include "protocol/frame.h"
 #include "protocol/protocol.h"
 
 namespace tlx::sensor {
@@ -20,14 +20,14 @@ Read<Readings> read(const Transact& transact, int station) {
         transact(registerRead(station8(station), Temperature, ReadingCount));
     if (outcome.status != Status::Ok)
         return {outcome, {}};
-    return {outcome, readingsFrom(modbus::registerWords(outcome.reply))};
+    return {outcome, readingsFrom(protocol::registerWords(outcome.reply))};
 }
 
 Read<Offsets> readOffsets(const Transact& transact, int station) {
     const modbus::Outcome outcome = transact(registerRead(station8(station), FirstParameter, 2));
     if (outcome.status != Status::Ok)
         return {outcome, {}};
-    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    const QList<quint16> words = protocol::registerWords(outcome.reply);
     return {outcome, {parameterValue(0, words.value(0)), parameterValue(1, words.value(1))}};
 }
 
@@ -36,7 +36,7 @@ Read<Parameters> readParameters(const Transact& transact, int station) {
         transact(registerRead(station8(station), FirstParameter, ParameterCount));
     if (outcome.status != Status::Ok)
         return {outcome, {}};
-    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    const QList<quint16> words = protocol::registerWords(outcome.reply);
     Parameters parameters;
     for (int row = 0; row < ParameterCount; ++row) {
         const auto i = static_cast<size_t>(row);
@@ -66,7 +66,7 @@ ParameterWrite writeParameterVerified(const Transact& transact, int station, int
         write.result = ParameterWrite::Result::NotReadBack;
         return write;
     }
-    write.held = modbus::registerWords(write.readBack.reply).value(0);
+    write.held = protocol::registerWords(write.readBack.reply).value(0);
     // Compared as the value asked for: a word that reads as another value is no success.
     write.result = write.held == word && readsBackAs(row, write.held, value)
                        ? ParameterWrite::Result::Verified

@@ -1,6 +1,6 @@
 #include "sensor/round_poller.h"
 
-#include "modbus/reply_match.h"
+#include "protocol/frame.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 
@@ -177,7 +177,7 @@ void RoundPoller::takeReadings(const modbus::Outcome& outcome) {
                      QDateTime::currentDateTimeUtc(),
                      schedule_.failures(turn_->index)};
     if (result == PollResult::Ok)
-        poll.readings = readingsFrom(modbus::registerWords(outcome.reply));
+        poll.readings = readingsFrom(protocol::registerWords(outcome.reply));
     emit polled(poll);
 }
 
@@ -186,7 +186,7 @@ void RoundPoller::takeOffsets(const modbus::Outcome& outcome) {
     if (outcome.status != modbus::Status::Ok)
         return;
     offsetsDue_[static_cast<size_t>(turn_->index)] = Clock::now() + *plan_.offsetsEvery;
-    const QList<quint16> words = modbus::registerWords(outcome.reply);
+    const QList<quint16> words = protocol::registerWords(outcome.reply);
     emit offsetsRead(turn_->station,
                      {parameterValue(0, words.value(0)), parameterValue(1, words.value(1))},
                      QDateTime::currentDateTimeUtc());

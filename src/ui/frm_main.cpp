@@ -3,7 +3,7 @@
 #include "app/comm_file.h"
 #include "exchange/message_boxes.h"
 #include "line/port_map.h"
-#include "serial/comm_control.h"
+#include "comm_control/comm_control.h"
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
 #include "ui/fonts.h"

@@ -1,5 +1,5 @@
 #include "app/settings_folder.h"
-#include "serial/qt_comm_control.h"
+#include "comm_control/qt_comm_control.h"
 #include "ui/fonts.h"
 #include "ui/frm_main.h"
 #include "ui/qt_message_boxes.h"

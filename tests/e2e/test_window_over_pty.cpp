@@ -1,5 +1,5 @@
 #include "protocol/frame.h"
-#include "serial/qt_comm_control.h"
+#include "comm_control/qt_comm_control.h"
 #include "support/pty_pair.h"
 #include "support/recording_message_boxes.h"
 #include "support/widget_text.h"

@@ -1,6 +1,6 @@
 #include "line/line.h"
 #include "modbus/line_timing.h"
-#include "modbus/reply_match.h"
+#include "protocol/frame.h"
 #include "modbus/rtu_master.h"
 #include "protocol/protocol.h"
 #include "support/sim_sensor.h"
@@ -89,7 +89,7 @@ private slots:
             QVERIFY(outcome.attempts >= 1 && outcome.attempts <= 3);
             attempts += outcome.attempts;
             if (outcome.status == Status::Ok) {
-                QCOMPARE(registerWords(outcome.reply), ReadingWords);
+                QCOMPARE(protocol::registerWords(outcome.reply), ReadingWords);
                 ++good;
             } else {
                 QVERIFY2(outcome.status == Status::NoAnswer || outcome.status == Status::BadCrc,

@@ -1,5 +1,5 @@
 #include "line/line.h"
-#include "modbus/reply_match.h"
+#include "protocol/frame.h"
 #include "modbus/rtu_master.h"
 #include "protocol/protocol.h"
 #include "protocol/register_map.h"
@@ -73,7 +73,7 @@ private slots:
         const Outcome outcome = spy.first().first().value<Outcome>();
         QCOMPARE(outcome.status, Status::Ok);
         QStringList shown;
-        const QList<quint16> words = registerWords(outcome.reply);
+        const QList<quint16> words = protocol::registerWords(outcome.reply);
         for (int i = 0; i < words.size(); ++i)
             shown << protocol::registerText(first + i, words[i], ".");
         QCOMPARE(shown, texts);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/qt_comm_control.h"
+#include "comm_control/qt_comm_control.h"
 #include "support/recording_message_boxes.h"
 #include "support/sim_sensor.h"
 #include "support/widget_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/comm_control.h"
+#include "comm_control/comm_control.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "line/line.h"
-#include "serial/comm_control.h"
+#include "comm_control/comm_control.h"
 
 #include <QList>
 #include <QObject>

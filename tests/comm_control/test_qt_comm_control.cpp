@@ -1,4 +1,4 @@
-#include "serial/qt_comm_control.h"
+#include "comm_control/qt_comm_control.h"
 
 #include <QDir>
 #include <QFile>
