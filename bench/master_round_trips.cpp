@@ -4,9 +4,9 @@
 // whose figures are named master_tcp). Prints "key value" lines like the other benches.
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
-#include "protocol/frame.h"
 #include "modbus/rtu_master.h"
 #include "process_stats.h"
+#include "protocol/frame.h"
 #include "protocol/protocol.h"
 
 #include <QCoreApplication>
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const char* name = networked ? "master_tcp" : "master";
     const protocol::Request request =
         protocol::registerRead(1, protocol::Temperature, protocol::ReadingCount);
-    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(modbus::frameGap(Baud)) +
+    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(line::frameGap(Baud)) +
                      std::chrono::milliseconds(1);
 
     std::vector<double> micros;

@@ -15,12 +15,8 @@ namespace {
 
 std::chrono::milliseconds probeWait(const LineOptions& options) {
     using namespace protocol;
-    if (options.timeout)
-        return *options.timeout;
-    if (options.networked())
-        return modbus::NetworkResponseTimeout;
-    return modbus::responseTimeout(options.baud, RequestLength,
-                                   registerReadReplyLength(ReadingCount));
+    return modbus::responseTimeout(line::timingFor(options.endpoint, options.baud), RequestLength,
+                                   registerReadReplyLength(ReadingCount), options.timeout);
 }
 
 // The readings request, sent again after silence as often as --retries allows; what came back

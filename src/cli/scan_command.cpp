@@ -41,15 +41,11 @@ struct ScanPlan {
 // as long again for a late reply, and the pause comes before the next.
 std::chrono::milliseconds worstTry(const LineOptions& line, int baud, int replyLength,
                                    int retries) {
-    const bool network = line.networked();
-    const auto timeout = line.timeout ? *line.timeout
-                         : network
-                             ? modbus::NetworkResponseTimeout
-                             : modbus::responseTimeout(baud, protocol::RequestLength, replyLength);
-    const auto gap =
-        std::chrono::ceil<std::chrono::milliseconds>(line.pause ? *line.pause
-                                                     : network  ? std::chrono::microseconds(0)
-                                                                : modbus::frameGap(baud));
+    const line::WireTiming wire = line::timingFor(line.endpoint, baud);
+    const auto timeout =
+        modbus::responseTimeout(wire, protocol::RequestLength, replyLength, line.timeout);
+    const auto gap = std::chrono::ceil<std::chrono::milliseconds>(
+        line.pause ? std::chrono::microseconds(*line.pause) : wire.gap);
     const int held = line.endpoint.transport == line::Transport::ModbusTcp ? 1 : 2;
     return (held * timeout + gap) * (retries + 1);
 }

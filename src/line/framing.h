@@ -25,6 +25,8 @@ public:
     virtual void reset() = 0;
     // Whether the stream lost its step for good: only a new connection reads it again.
     virtual bool outOfStep() const { return false; }
+    // Whether a late reply to an earlier request is dropped here rather than passed on.
+    virtual bool dropsLateReplies() const = 0;
 };
 
 // Serial lines and serial device servers: the RTU bytes as they are.
@@ -33,6 +35,7 @@ public:
     QByteArray wrap(const QByteArray& rtuFrame) override { return rtuFrame; }
     QByteArray unwrap(const QByteArray& bytes) override { return bytes; }
     void reset() override {}
+    bool dropsLateReplies() const override { return false; }
 };
 
 // Modbus TCP: each request gets the next transaction id; only the reply with the id of the last
@@ -44,6 +47,7 @@ public:
     QByteArray unwrap(const QByteArray& bytes) override;
     void reset() override;
     bool outOfStep() const override { return stream_.broken(); }
+    bool dropsLateReplies() const override { return true; }
 
     quint16 lastTransaction() const { return transaction_; }
 

@@ -1,64 +1,26 @@
 #pragma once
 
+#include "line/device.h"
 #include "line/endpoint.h"
 #include "line/framing.h"
-#include "platform/serial_port.h"
+#include "line/line_failure.h"
+#include "line/wire_timing.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace tlx::line {
 
-// Why a line would not open, or went away.
-enum class LineFailure {
-    None,
-    Missing,      // no such serial device
-    NoPermission, // the user may not read and write it
-    Busy,         // another program holds it
-    UnknownHost,  // the name does not resolve
-    Refused,      // nothing listens on that port
-    Unreachable,  // no route to the host
-    TimedOut,     // the connection was not made within the connect time-out
-    Dropped,      // the connection or the device went away
-    Other,        // see failureDetail()
-};
-
-// Why a line would not open or went away: the one text of every program for each failure, a
-// clause to follow the port's name and a colon ("cannot open /dev/ttyUSB0: it is in use by
-// another program"), translated where the program installs a translator (context "Line");
-// written in line_failure_text.cpp. detail: the system's own words (Line::failureDetail()), for
-// the failures that have none of their own; holders: who holds a busy port, when known
-// ("minicom (pid 456)"). Empty for None.
-QString lineFailureText(LineFailure failure, const QString& detail, const QString& holders = {});
-
-// The failure's name in JSON: "ok", "missing", "no-permission", "busy", "unknown-host",
-// "refused", "unreachable", "timed-out", "dropped", "error".
-QString lineFailureName(LineFailure failure);
-
-// How long a connection to a server may take before it counts as failed.
-constexpr std::chrono::seconds ConnectTimeout{3};
-
-struct LineSettings {
-    int baud = 9600; // serial lines only: over the network it is the server's setting
-    // A serial device for this process alone: another opening of the same device, under any
-    // name (a link and the device it points to), finds it Busy.
-    bool exclusive = false;
-    std::chrono::milliseconds connectTimeout{ConnectTimeout};
-};
-
 enum class Direction { Sent, Received };
 // Every block of bytes as it goes onto the device or comes off it, headers included.
 using TraceSink = std::function<void(Direction, const QByteArray&)>;
 
-// One line to the sensors: a device (a serial port, or QTcpSocket for rtuovertcp:// and tcp://)
-// and the framing of its transport. Above it everything is RTU frames, station and CRC included.
+// One line to the sensors: a device (device.h: a serial device, or a TCP connection for
+// rtuovertcp:// and tcp://) and the framing of its transport. Above it everything is RTU frames,
+// station and CRC included.
 // A connection the server closed while no reply was awaited (a gateway's idle time-out) is made
 // again, silently, when the next frame is written. One that closes after a request went out but
 // before any byte came back is made again once and the request sent again (the server had
@@ -66,7 +28,7 @@ using TraceSink = std::function<void(Direction, const QByteArray&)>;
 class Line : public QObject {
     Q_OBJECT
 public:
-    enum class State { Closed, Connecting, Open };
+    using State = Device::State;
 
     Line(Endpoint endpoint, LineSettings settings, QObject* parent = nullptr);
     ~Line() override;
@@ -103,6 +65,13 @@ public:
     void setBaud(int baud);
     void setTrace(TraceSink sink) { trace_ = std::move(sink); }
 
+    // The device's timing: the frame gap a request must follow (a serial line's 3.5 characters,
+    // none over the network), the wire time of its bytes, the reply's turnaround.
+    WireTiming timing() const { return device_->timing(); }
+    // Whether the framing tells a late reply to an earlier request from the awaited one (Modbus
+    // TCP's transaction id); RTU bytes cannot, so a line is held after a time-out instead.
+    bool dropsLateReplies() const { return framing_->dropsLateReplies(); }
+
 signals:
     void opened();
     void openFailed();
@@ -113,18 +82,13 @@ signals:
     void lineError();
 
 private:
-    bool openSerial();
-    void connectSocket();
-    void discardSocket();
-    void onConnected();
-    void onSocketError(QAbstractSocket::SocketError error);
-    void onDisconnected();
-    void onSerialError(platform::SerialPort::SerialPortError error);
-    void onReadyRead();
+    void startDevice();
+    void onDeviceOpened();
+    void onDeviceOpenFailed();
+    void onArrived();
     // Takes what the device holds through the framing.
     void pull();
     bool sendFrame(const QByteArray& rtuFrame);
-    bool writeRaw(const QByteArray& bytes);
     void fail(LineFailure failure, const QString& detail);
     void dropConnection();
     void reconnectWith(const QByteArray& frame);
@@ -132,9 +96,7 @@ private:
     Endpoint endpoint_;
     LineSettings settings_;
     std::unique_ptr<Framing> framing_;
-    std::unique_ptr<platform::SerialPort> serial_;
-    std::unique_ptr<QTcpSocket> socket_;
-    QTimer connectTimer_;
+    std::unique_ptr<Device> device_;
     QByteArray received_;
     // A frame written while the connection is made again, sent once it is.
     QByteArray pendingFrame_;

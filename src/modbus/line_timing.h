@@ -1,22 +1,17 @@
 #pragma once
 
+#include "line/wire_timing.h"
+
 #include <chrono>
+#include <optional>
 
 namespace tlx::modbus {
 
-// A character on a Modbus RTU line counts 11 bits (start, 8 data, parity or a second stop bit,
-// stop), whatever the framing; timings use that so they never come out short.
-std::chrono::microseconds characterTime(int baud);
-
-// Silence that separates two frames: 3.5 character times, fixed at 1750 µs above 19200 baud.
-std::chrono::microseconds frameGap(int baud);
-
-// Time the sensor may take to start answering once a request is on the wire. A sensor's
-// processing and a USB adapter's latency timer (16 ms each way) both fit, with margin.
-constexpr std::chrono::milliseconds TurnaroundAllowance{100};
-
-// How long to wait for a whole reply: the wire time of request and reply plus the turnaround.
-// About 190 ms at 2400 baud, 120 ms at 9600, 110 ms at 19200 for a three-register read.
-std::chrono::milliseconds responseTimeout(int baud, int requestLength, int replyLength);
+// How long the engine waits for a whole reply: the time-out given, else the wire time of request
+// and reply plus the timing's turnaround. On a serial line about 190 ms at 2400 baud, 120 ms at
+// 9600, 110 ms at 19200 for a three-register read; over the network NetworkResponseTimeout.
+std::chrono::milliseconds
+responseTimeout(const line::WireTiming& timing, int requestLength, int replyLength,
+                std::optional<std::chrono::milliseconds> given = std::nullopt);
 
 } // namespace tlx::modbus

@@ -55,17 +55,14 @@ void RtuMaster::interrupt() {
 }
 
 std::chrono::milliseconds RtuMaster::responseTimeout(const protocol::Request& request) const {
-    if (settings_.timeout)
-        return *settings_.timeout;
-    if (line_.networked())
-        return NetworkResponseTimeout;
-    return modbus::responseTimeout(settings_.baud, protocol::RequestLength, request.reply.length);
+    return modbus::responseTimeout(line_.timing(), protocol::RequestLength, request.reply.length,
+                                   settings_.timeout);
 }
 
 std::chrono::microseconds RtuMaster::pause() const {
     if (settings_.pause)
         return *settings_.pause;
-    return line_.networked() ? std::chrono::microseconds(0) : frameGap(settings_.baud);
+    return line_.timing().gap;
 }
 
 void RtuMaster::startAttempt() {
@@ -100,9 +97,7 @@ void RtuMaster::send() {
     state_ = State::Waiting;
     ++counters_.attempts;
     // The request keeps a serial line busy for its wire time; a reply heard earlier ends that.
-    lineBusyUntil_ = Clock::now();
-    if (!line_.networked())
-        lineBusyUntil_ += characterTime(settings_.baud) * frame.size();
+    lineBusyUntil_ = Clock::now() + line_.timing().character * frame.size();
     const auto timeout = responseTimeout(request_);
     deadline_ = Clock::now() + timeout;
     responseTimer_.start(timeout);
@@ -160,7 +155,7 @@ void RtuMaster::judge(bool lineSilent) {
         // More bytes may still complete a reply behind noise; judge once the line falls silent.
         if (!lineSilent && !late) {
             silenceTimer_.start(
-                std::chrono::ceil<std::chrono::milliseconds>(frameGap(settings_.baud)));
+                std::chrono::ceil<std::chrono::milliseconds>(line::frameGap(settings_.baud)));
             return;
         }
         failAttempt(match.kind == ReplyKind::BadCrc ? Status::BadCrc : Status::BadReply);
@@ -175,7 +170,7 @@ void RtuMaster::failAttempt(Status status) {
         ++counters_.timeouts;
         // A reply may still be on its way: an RTU line is held as long again, so that it is
         // dropped rather than taken for the next request's. Modbus TCP drops it by its id.
-        if (line_.endpoint().transport != line::Transport::ModbusTcp)
+        if (!line_.dropsLateReplies())
             lineBusyUntil_ = Clock::now() + responseTimeout(request_);
     } else if (status == Status::BadCrc) {
         ++counters_.crcErrors;

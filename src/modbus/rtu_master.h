@@ -37,17 +37,15 @@ struct Counters {
     int crcErrors = 0;
 };
 
-// Over the network the reply also waits for the server: its own latency, its serial side's
-// wire time and, for a gateway, its turn among other clients.
-constexpr std::chrono::milliseconds NetworkResponseTimeout{1000};
-
 struct MasterSettings {
+    // The line's baud rate: bytes that form no reply are judged after its frame gap of silence.
     int baud = 9600;
-    // Empty: from the wire time at baud on a serial line, NetworkResponseTimeout over a network.
+    // Empty: from the line's timing (responseTimeout in line_timing.h): the wire time at its
+    // baud rate on a serial line, line::NetworkResponseTimeout over a network.
     std::optional<std::chrono::milliseconds> timeout;
     int retries = 2; // further attempts after a time-out or bad CRC
-    // The least time from the end of one exchange to the next request. Empty: the frame gap on a
-    // serial line, none over the network.
+    // The least time from the end of one exchange to the next request. Empty: the line's frame
+    // gap (Line::timing()), none over the network.
     std::optional<std::chrono::milliseconds> pause;
 };
 

@@ -12,14 +12,14 @@ using std::chrono::microseconds;
 constexpr int ReplyLength = protocol::registerReadReplyLength(protocol::ReadingCount);
 
 microseconds readTime(int baud) {
-    return modbus::frameGap(baud) +
-           modbus::characterTime(baud) * (protocol::RequestLength + ReplyLength);
+    const line::WireTiming wire = line::serialTiming(baud);
+    return wire.gap + wire.character * (protocol::RequestLength + ReplyLength);
 }
 
 // As the engine waits on a serial line.
 microseconds timeout(const LineConfig& line) {
-    return line.timeout.value_or(
-        modbus::responseTimeout(line.baud, protocol::RequestLength, ReplyLength));
+    return modbus::responseTimeout(line::serialTiming(line.baud), protocol::RequestLength,
+                                   ReplyLength, line.timeout);
 }
 
 QString milliseconds(microseconds time) {

@@ -1,7 +1,7 @@
 #include "line/line.h"
 #include "modbus/line_timing.h"
-#include "protocol/frame.h"
 #include "modbus/rtu_master.h"
+#include "protocol/frame.h"
 #include "protocol/protocol.h"
 #include "support/sim_sensor.h"
 
@@ -159,8 +159,8 @@ private slots:
         QFETCH(int, baud);
         QFETCH(int, atLeastMs);
         QFETCH(int, atMostMs);
-        const auto timeout =
-            responseTimeout(baud, protocol::RequestLength, ReadReadings.reply.length);
+        const auto timeout = responseTimeout(line::serialTiming(baud), protocol::RequestLength,
+                                             ReadReadings.reply.length);
         QVERIFY2(timeout.count() >= atLeastMs && timeout.count() <= atMostMs,
                  qPrintable(QString::number(timeout.count())));
     }

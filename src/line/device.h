@@ -1,0 +1,79 @@
+#pragma once
+
+#include "line/line_failure.h"
+#include "line/wire_timing.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+namespace tlx::line {
+
+// How long a connection to a server may take before it counts as failed.
+constexpr std::chrono::seconds ConnectTimeout{3};
+
+struct LineSettings {
+    int baud = 9600; // serial lines only: over the network it is the server's setting
+    // A serial device for this process alone: another opening of the same device, under any
+    // name (a link and the device it points to), finds it Busy.
+    bool exclusive = false;
+    std::chrono::milliseconds connectTimeout{ConnectTimeout};
+};
+
+// What carries a line's bytes: a serial device (serial_device.h) or a TCP connection to a
+// server (tcp_device.h). It moves bytes and says what failed; the line above it keeps the
+// framing, the trace and when to connect again.
+class Device : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Closed, Connecting, Open };
+
+    using QObject::QObject;
+
+    // A serial device opens at once and answers; a connection is made in the background, and
+    // opened() or openFailed() follows. False when it failed at once: see failure().
+    virtual bool open() = 0;
+    // Closes without a signal; perhaps from inside one of the device's own signals.
+    virtual void close() = 0;
+    virtual State state() const = 0;
+    // The bytes onto the device: false when it refused them.
+    virtual bool write(const QByteArray& bytes) = 0;
+    // What arrived and was not taken yet; empty when closed.
+    virtual QByteArray takeArrived() = 0;
+    // Drops what the driver still holds to be read, or to be sent.
+    virtual void dropInput() {}
+    virtual void dropOutput() {}
+    virtual void setBaud(int) {}
+    virtual WireTiming timing() const = 0;
+    // The system's words for the last error.
+    virtual QString errorString() const = 0;
+
+    // Why the last open() or connection failed.
+    LineFailure failure() const { return failure_; }
+    QString failureDetail() const { return failureDetail_; }
+
+signals:
+    void opened();
+    void openFailed();
+    void arrived();
+    // The far side closed the connection: it may be made again.
+    void closed();
+    // The device went away for good (an adapter pulled out); close() follows from the line.
+    void failed();
+    // A line error that leaves the device open (framing, parity, overrun).
+    void lineError();
+
+protected:
+    void setFailure(LineFailure failure, const QString& detail) {
+        failure_ = failure;
+        failureDetail_ = detail;
+    }
+
+private:
+    LineFailure failure_ = LineFailure::None;
+    QString failureDetail_;
+};
+
+} // namespace tlx::line

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace tlx::line {
+
+// Why a line would not open, or went away.
+enum class LineFailure {
+    None,
+    Missing,      // no such serial device
+    NoPermission, // the user may not read and write it
+    Busy,         // another program holds it
+    UnknownHost,  // the name does not resolve
+    Refused,      // nothing listens on that port
+    Unreachable,  // no route to the host
+    TimedOut,     // the connection was not made within the connect time-out
+    Dropped,      // the connection or the device went away
+    Other,        // see Line::failureDetail()
+};
+
+// Why a line would not open or went away: the one text of every program for each failure, a
+// clause to follow the port's name and a colon ("cannot open /dev/ttyUSB0: it is in use by
+// another program"), translated where the program installs a translator (context "Line");
+// written in line_failure_text.cpp. detail: the system's own words (Line::failureDetail()), for
+// the failures that have none of their own; holders: who holds a busy port, when known
+// ("minicom (pid 456)"). Empty for None.
+QString lineFailureText(LineFailure failure, const QString& detail, const QString& holders = {});
+
+// The failure's name in JSON: "ok", "missing", "no-permission", "busy", "unknown-host",
+// "refused", "unreachable", "timed-out", "dropped", "error".
+QString lineFailureName(LineFailure failure);
+
+} // namespace tlx::line

@@ -1,0 +1,126 @@
+#include "line/serial_device.h"
+
+#include "platform/port_descriptor.h"
+#include "platform/port_inventory.h"
+
+namespace tlx::line {
+
+SerialDevice::SerialDevice(QString path, const LineSettings& settings, QObject* parent)
+    : Device(parent), path_(std::move(path)), baud_(settings.baud), exclusive_(settings.exclusive) {
+}
+
+SerialDevice::~SerialDevice() {
+    // Errors raised while the port closes belong to nobody.
+    if (port_)
+        port_->disconnect(this);
+}
+
+bool SerialDevice::open() {
+    if (!port_) {
+        port_ = std::make_unique<platform::SerialPort>();
+        connect(port_.get(), &platform::SerialPort::readyRead, this, &Device::arrived);
+        connect(port_.get(), &platform::SerialPort::errorOccurred, this, &SerialDevice::onError);
+    }
+    platform::SerialPort& port = *port_;
+    port.setPortName(path_);
+    port.setBaudRate(baud_);
+    platform::setEightNoneOne(port);
+    const QSignalBlocker quiet(port);
+    if (port.open(QIODevice::ReadWrite)) {
+        // QSerialPort locks the name it was given; a link and the device it points to are two
+        // names of one line. A lock on the open device itself holds whatever the name.
+        if (!exclusive_ || platform::holdExclusively(port.handle()))
+            return true;
+        port.close();
+        setFailure(LineFailure::Busy, {});
+        return false;
+    }
+    LineFailure failure = LineFailure::Other;
+    switch (port.error()) {
+    case platform::SerialPort::DeviceNotFoundError:
+        failure = LineFailure::Missing;
+        break;
+    case platform::SerialPort::PermissionError:
+        failure = platform::accessDenied(path_) ? LineFailure::NoPermission : LineFailure::Busy;
+        break;
+    default:
+        failure = platform::deviceExists(path_) ? LineFailure::Other : LineFailure::Missing;
+        break;
+    }
+    setFailure(failure, port.errorString());
+    port.clearError();
+    return false;
+}
+
+void SerialDevice::close() {
+    if (port_ && port_->isOpen()) {
+        const QSignalBlocker quiet(*port_);
+        port_->close();
+    }
+}
+
+Device::State SerialDevice::state() const {
+    return port_ && port_->isOpen() ? State::Open : State::Closed;
+}
+
+bool SerialDevice::write(const QByteArray& bytes) {
+    qsizetype done = 0;
+    // Straight to the driver when nothing waits in the port's own buffer: its write path would
+    // send on the event loop's next pass and wake the loop twice more for each request.
+    if (port_->bytesToWrite() == 0) {
+        const std::optional<qsizetype> written = platform::writeAtOnce(port_->handle(), bytes);
+        if (!written)
+            return false;
+        if (*written == bytes.size())
+            return true;
+        done = *written;
+    }
+    return port_->write(bytes.mid(done)) == bytes.size() - done;
+}
+
+QByteArray SerialDevice::takeArrived() {
+    if (!port_ || !port_->isOpen() || port_->bytesAvailable() <= 0)
+        return {};
+    return port_->readAll();
+}
+
+void SerialDevice::dropInput() {
+    // Flushing waits for the line discipline's worker: only when the driver holds bytes.
+    if (port_ && port_->isOpen() && platform::bytesWaiting(port_->handle()) != 0)
+        port_->clear(platform::SerialPort::Input);
+}
+
+void SerialDevice::dropOutput() {
+    if (port_ && port_->isOpen())
+        port_->clear(platform::SerialPort::Output);
+}
+
+void SerialDevice::setBaud(int baud) {
+    baud_ = baud;
+    if (port_)
+        port_->setBaudRate(baud);
+}
+
+QString SerialDevice::errorString() const {
+    return port_ ? port_->errorString() : QString();
+}
+
+void SerialDevice::onError(platform::SerialPort::SerialPortError error) {
+    using Port = platform::SerialPort;
+    if (error == Port::NoError || error == Port::TimeoutError || !port_->isOpen())
+        return;
+    if (error == Port::ReadError && platform::lineStillThere(port_->handle())) {
+        // A read that found the bytes already dropped; the line itself is fine.
+        port_->clearError();
+        return;
+    }
+    if (error == Port::ReadError || error == Port::ResourceError) {
+        // A vanished device repeats its error forever while the port stays open: the line
+        // closes it at once.
+        emit failed();
+        return;
+    }
+    emit lineError();
+}
+
+} // namespace tlx::line

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "line/device.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace tlx::line {
+
+// A TCP connection to a serial device server or a Modbus TCP gateway, made within the settings'
+// connect time-out; each open() makes a new one. Written straight to the socket when nothing
+// waits in its own buffer.
+class TcpDevice final : public Device {
+    Q_OBJECT
+public:
+    TcpDevice(QString host, quint16 port, const LineSettings& settings, QObject* parent = nullptr);
+    ~TcpDevice() override;
+
+    bool open() override;
+    void close() override;
+    State state() const override;
+    bool write(const QByteArray& bytes) override;
+    QByteArray takeArrived() override;
+    WireTiming timing() const override { return networkTiming(); }
+    QString errorString() const override;
+
+private:
+    void onConnected();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+
+    QString host_;
+    quint16 port_;
+    std::chrono::milliseconds connectTimeout_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QTimer connectTimer_;
+};
+
+} // namespace tlx::line
