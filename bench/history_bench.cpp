@@ -2,7 +2,7 @@
 // the monitor writes), the file's size per station and day at each resolution, memory while a
 // day is written, and the cost of reading a day and 30 days of one station.
 //   tlx3097-bench-history [STATIONS]    (default 32: 4 lines x 8 stations, 24 h at 1 s each)
-#include "monitor/web/history.h"
+#include "monitor/history/history.h"
 #include "monitor/web/page_json.h"
 #include "process_stats.h"
 #include "report.h"
@@ -19,6 +19,7 @@
 
 using namespace tlx::monitor;
 using namespace tlx::monitor::web;
+using namespace tlx::monitor::history;
 
 namespace {
 
@@ -91,8 +92,9 @@ int main(int argc, char** argv) {
     for (int second = 0; second < day; ++second) {
         const QDateTime time = start.addSecs(second);
         for (const StationStatus& status : board.stations())
-            board.recordReading(status.line, status.station,
-                                Reading{21 + std::sin(second / 600.0), 45.5, 100, time});
+            board.recordReading(
+                status.line, status.station,
+                Reading{qRound(2100 + 100 * std::sin(second / 600.0)), 4550, 100, time});
         history.flush();
         if (second % 3600 == 0)
             rssPeak = std::max(rssPeak, tlx::bench::rssAnonMiB());

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const monitor::LineConfig& line : config.lines)
         for (const monitor::StationConfig& station : line.stations) {
-            board.recordReading(line.name, station.station, {21.5, 40.25, 100, now});
+            board.recordReading(line.name, station.station, {2150, 4025, 100, now});
             board.recordOffsets(line.name, station.station, {0, 0, now});
         }
 

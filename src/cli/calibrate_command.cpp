@@ -10,13 +10,15 @@
 namespace tlx::cli {
 namespace {
 
-QJsonObject quantity(double reference, double before, double after, double offsetBefore,
-                     double offsetAfter) {
+// One quantity's reference, readings and offsets; the sensor's in the unit, from hundredths.
+QJsonObject quantity(double reference, const sensor::Reading& before, const sensor::Reading& after,
+                     const sensor::Offsets& offsetBefore, const sensor::Offsets& offsetAfter,
+                     int sensor::Reading::*reading, int sensor::Offsets::*offset) {
     return {{QStringLiteral("reference"), reference},
-            {QStringLiteral("before"), before},
-            {QStringLiteral("after"), after},
-            {QStringLiteral("offsetBefore"), offsetBefore},
-            {QStringLiteral("offsetAfter"), offsetAfter}};
+            {QStringLiteral("before"), sensor::fromHundredths(before.*reading)},
+            {QStringLiteral("after"), sensor::fromHundredths(after.*reading)},
+            {QStringLiteral("offsetBefore"), sensor::fromHundredths(offsetBefore.*offset)},
+            {QStringLiteral("offsetAfter"), sensor::fromHundredths(offsetAfter.*offset)}};
 }
 
 } // namespace
@@ -43,13 +45,14 @@ int runCalibrate(const CommandContext& context) {
     QJsonObject json{{QStringLiteral("station"), station}};
     if (plan->temperature)
         json.insert(QStringLiteral("temperature"),
-                    quantity(*plan->temperature, result.before->temperature,
-                             result.after->temperature, result.offsetsBefore->temperature,
-                             result.offsetsAfter->temperature));
+                    quantity(*plan->temperature, *result.before, *result.after,
+                             *result.offsetsBefore, *result.offsetsAfter,
+                             &sensor::Reading::temperature, &sensor::Offsets::temperature));
     if (plan->humidity)
         json.insert(QStringLiteral("humidity"),
-                    quantity(*plan->humidity, result.before->humidity, result.after->humidity,
-                             result.offsetsBefore->humidity, result.offsetsAfter->humidity));
+                    quantity(*plan->humidity, *result.before, *result.after, *result.offsetsBefore,
+                             *result.offsetsAfter, &sensor::Reading::humidity,
+                             &sensor::Offsets::humidity));
     printJson(json);
     return Success;
 }

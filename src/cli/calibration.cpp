@@ -58,7 +58,7 @@ void pause(int ms) {
 
 struct Settled {
     int exitCode = Success;
-    sensor::Readings readings; // the mean of the settled samples, in hundredths
+    sensor::Reading readings; // the mean of the settled samples
 };
 
 // Samples until the last plan.samples readings lie within the tolerance of each other.
@@ -75,8 +75,8 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
         const auto read = sensor::read(session.transact(), station);
         if (!read.ok())
             return {session.reportFailure(read.outcome, station), {}};
-        temperatures.append(read.value.temperature);
-        humidities.append(read.value.humidity);
+        temperatures.append(sensor::fromHundredths(read.value.temperature));
+        humidities.append(sensor::fromHundredths(read.value.humidity));
         if (temperatures.size() >= plan.samples) {
             const bool steady = (!plan.temperature || spread(temperatures) <= plan.tolerance) &&
                                 (!plan.humidity || spread(humidities) <= plan.tolerance);
@@ -85,9 +85,10 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
                     double sum = 0;
                     for (auto it = values.end() - plan.samples; it != values.end(); ++it)
                         sum += *it;
-                    return roundedToHundredths(sum / plan.samples);
+                    return toHundredths(sum / plan.samples);
                 };
-                return {Success, {mean(temperatures), mean(humidities), read.value.illuminance}};
+                return {Success,
+                        {mean(temperatures), mean(humidities), read.value.illuminance, {}}};
             }
         }
         if (platform::stopRequested()) {
@@ -130,17 +131,19 @@ struct Targets {
 
 // The new offsets, each checked against the plan and against what a register holds; nothing
 // is written when one is refused.
-Targets planOffsets(const CalibrationPlan& plan, int station, const sensor::Readings& settled,
+Targets planOffsets(const CalibrationPlan& plan, int station, const sensor::Reading& settled,
                     const sensor::Offsets& offsets, bool print) {
     Targets result;
     if (plan.temperature)
         result.targets.append({0, QStringLiteral("temperature-offset"), Temperature,
-                               QStringLiteral("°C"), *plan.temperature, settled.temperature,
-                               offsets.temperature, 0, 0});
+                               QStringLiteral("°C"), *plan.temperature,
+                               sensor::fromHundredths(settled.temperature),
+                               sensor::fromHundredths(offsets.temperature), 0, 0});
     if (plan.humidity)
         result.targets.append({1, QStringLiteral("humidity-offset"), Humidity,
-                               QStringLiteral("%RH"), *plan.humidity, settled.humidity,
-                               offsets.humidity, 0, 0});
+                               QStringLiteral("%RH"), *plan.humidity,
+                               sensor::fromHundredths(settled.humidity),
+                               sensor::fromHundredths(offsets.humidity), 0, 0});
     for (Target& t : result.targets) {
         t.newOffset = roundedToHundredths(t.offset + (t.reference - t.reading));
         const QString newOffset = hundredths(t.newOffset);
@@ -203,10 +206,10 @@ int writeOffsets(LineSession& session, int station, const QList<Target>& targets
             tellApplied(i + 1);
             return code;
         }
-        const double value = sensor::parameterValue(t.row, written.held);
+        const int value = sensor::parameterUnits(t.row, written.held);
         if (written.result == Result::HoldsOther) {
             const int code = LineSession::reportHoldsOther(station, t.name, hundredths(t.newOffset),
-                                                           hundredths(value));
+                                                           sensor::hundredthsText(value));
             if (i + 1 < targets.size())
                 tellApplied(i + 1);
             return code;
@@ -328,8 +331,8 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
         return result;
     if (print)
         printResult(Cli::tr("offsets read back: temperature-offset %1, humidity-offset %2")
-                        .arg(hundredths(result.offsetsAfter->temperature),
-                             hundredths(result.offsetsAfter->humidity)));
+                        .arg(sensor::hundredthsText(result.offsetsAfter->temperature),
+                             sensor::hundredthsText(result.offsetsAfter->humidity)));
     const Settled after = settle(session, station, plan);
     result.exitCode = after.exitCode;
     if (after.exitCode != Success)
@@ -338,7 +341,8 @@ CalibrationResult calibrate(LineSession& session, int station, const Calibration
     if (!print)
         return result;
     for (const Target& t : targets.targets) {
-        const double now = t.row == 0 ? after.readings.temperature : after.readings.humidity;
+        const double now = sensor::fromHundredths(t.row == 0 ? after.readings.temperature
+                                                             : after.readings.humidity);
         printResult(QStringLiteral("%1 now %2 %3, remaining difference %4")
                         .arg(t.label, hundredths(now), t.unit, hundredths(t.reference - now)));
     }

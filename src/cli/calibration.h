@@ -33,8 +33,8 @@ Checked<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser);
 // What the sensor gave on the way: a step not reached leaves its value empty.
 struct CalibrationResult {
     int exitCode = 0;
-    std::optional<sensor::Readings> before;
-    std::optional<sensor::Readings> after;
+    std::optional<sensor::Reading> before;
+    std::optional<sensor::Reading> after;
     std::optional<sensor::Offsets> offsetsBefore;
     std::optional<sensor::Offsets> offsetsAfter;
 };

@@ -29,8 +29,8 @@ enum class Answer { Next, Quit };
 
 // A value the sensor gave, or null when it was not reached: never a 0 it did not give.
 template <typename Values>
-QJsonValue valueOf(const std::optional<Values>& values, double Values::*member) {
-    return values ? QJsonValue((*values).*member) : QJsonValue();
+QJsonValue valueOf(const std::optional<Values>& values, int Values::*member) {
+    return values ? QJsonValue(sensor::fromHundredths((*values).*member)) : QJsonValue();
 }
 
 QString usedUp() {
@@ -236,9 +236,8 @@ private:
             printJson(QJsonObject{
                 {QStringLiteral("old"), r.oldAddress},
                 {QStringLiteral("new"), r.newAddress},
-                {QStringLiteral("temperature"),
-                 valueOf(r.readings, &sensor::Readings::temperature)},
-                {QStringLiteral("humidity"), valueOf(r.readings, &sensor::Readings::humidity)},
+                {QStringLiteral("temperature"), valueOf(r.readings, &sensor::Reading::temperature)},
+                {QStringLiteral("humidity"), valueOf(r.readings, &sensor::Reading::humidity)},
                 {QStringLiteral("temperatureOffsetBefore"),
                  valueOf(r.offsetsBefore, &sensor::Offsets::temperature)},
                 {QStringLiteral("humidityOffsetBefore"),

@@ -16,7 +16,7 @@ constexpr int Columns = 10;
 template <typename Values> QStringList fieldsOf(const std::optional<Values>& values) {
     if (!values)
         return {QString(), QString()};
-    return {hundredths(values->temperature), hundredths(values->humidity)};
+    return {sensor::hundredthsText(values->temperature), sensor::hundredthsText(values->humidity)};
 }
 
 } // namespace

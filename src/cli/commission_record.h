@@ -19,7 +19,7 @@ struct CommissionRecord {
     int oldAddress = 0;
     int newAddress = 0;
     // What the sensor gave; empty when it was not reached.
-    std::optional<sensor::Readings> readings;
+    std::optional<sensor::Reading> readings;
     std::optional<sensor::Offsets> offsetsBefore;
     std::optional<sensor::Offsets> offsetsAfter;
     // ok, failed (not at its new address), calibration-failed, interrupted (the address was

@@ -1,7 +1,5 @@
 #include "cli/csv_log.h"
 
-#include "cli/reading_text.h"
-
 #include <QTimeZone>
 
 #include <cstdio>
@@ -38,8 +36,9 @@ bool CsvLog::write(const LogRow& row) {
         QStringLiteral("%1,%2,%3,%4,%5")
             .arg(stamp_.format(row.time))
             .arg(row.station)
-            .arg(row.readings ? hundredths(row.readings->temperature) : QString(),
-                 row.readings ? hundredths(row.readings->humidity) : QString(), row.status));
+            .arg(row.readings ? sensor::hundredthsText(row.readings->temperature) : QString(),
+                 row.readings ? sensor::hundredthsText(row.readings->humidity) : QString(),
+                 row.status));
 }
 
 } // namespace tlx::cli

@@ -14,8 +14,8 @@ namespace tlx::cli {
 struct LogRow {
     QDateTime time; // UTC
     int station = 0;
-    std::optional<sensor::Readings> readings; // only when the status is ok
-    QString status;                           // ok, timeout, crc, exception, badreply, disconnected
+    std::optional<sensor::Reading> readings; // only when the status is ok
+    QString status;                          // ok, timeout, crc, exception, badreply, disconnected
 };
 
 // ISO 8601 local time with milliseconds and the UTC offset: 2026-12-13T18:04:05.120+01:00.

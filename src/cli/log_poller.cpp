@@ -25,7 +25,7 @@ Poller::Poller(LineSession& session, CsvLog& log, const LogPlan& plan)
       }) {
     QObject::connect(&rounds_, &sensor::RoundPoller::polled, &loop_,
                      [this](const sensor::StationPoll& poll) {
-                         writeRow(poll.station, poll.result, poll.readings, poll.asked);
+                         writeRow(poll.station, poll.result, poll.reading, poll.asked);
                      });
     QObject::connect(&rounds_, &sensor::RoundPoller::roundEnded, &loop_, [this] { endRound(); });
     QObject::connect(&rounds_, &sensor::RoundPoller::roundMissed, &loop_, [this] {
@@ -73,7 +73,7 @@ void Poller::writeDisconnected(const QList<int>& stations) {
 }
 
 void Poller::writeRow(int station, sensor::PollResult result,
-                      const std::optional<sensor::Readings>& readings, const QDateTime& time) {
+                      const std::optional<sensor::Reading>& readings, const QDateTime& time) {
     if (done_)
         return;
     if (!log_.write(

@@ -44,7 +44,7 @@ public:
 
 private:
     void writeRow(int station, sensor::PollResult result,
-                  const std::optional<sensor::Readings>& readings, const QDateTime& time);
+                  const std::optional<sensor::Reading>& readings, const QDateTime& time);
     void writeDisconnected(const QList<int>& stations);
     void endRound();
     void lost(const QList<int>& unpolled);

@@ -3,7 +3,6 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/line_session.h"
-#include "cli/reading_text.h"
 #include "sensor/operations.h"
 
 #include <QJsonObject>
@@ -18,17 +17,18 @@ int runRead(const CommandContext& context) {
     const auto read = sensor::read(session.transact(), station);
     if (!read.ok())
         return session.reportFailure(read.outcome, station);
-    const sensor::Readings& r = read.value;
+    const sensor::Reading& r = read.value;
     if (context.line.json) {
-        const QJsonObject result{{QStringLiteral("station"), station},
-                                 {QStringLiteral("temperature"), r.temperature},
-                                 {QStringLiteral("humidity"), r.humidity},
-                                 {QStringLiteral("illuminance"), r.illuminance}};
+        const QJsonObject result{
+            {QStringLiteral("station"), station},
+            {QStringLiteral("temperature"), sensor::fromHundredths(r.temperature)},
+            {QStringLiteral("humidity"), sensor::fromHundredths(r.humidity)},
+            {QStringLiteral("illuminance"), r.illuminance}};
         printJson(result);
         return Success;
     }
-    printResult(QStringLiteral("temperature %1 °C").arg(hundredths(r.temperature)));
-    printResult(QStringLiteral("humidity %1 %RH").arg(hundredths(r.humidity)));
+    printResult(QStringLiteral("temperature %1 °C").arg(sensor::hundredthsText(r.temperature)));
+    printResult(QStringLiteral("humidity %1 %RH").arg(sensor::hundredthsText(r.humidity)));
     printResult(QStringLiteral("illuminance %1").arg(r.illuminance));
     return Success;
 }

@@ -1,8 +1,14 @@
 #include "cli/reading_text.h"
 
+#include "sensor/values.h"
+
 #include <cmath>
 
 namespace tlx::cli {
+
+int toHundredths(double value) {
+    return static_cast<int>(std::lround(value * 100.0));
+}
 
 double roundedToHundredths(double value) {
     // Adding 0.0 turns a rounded -0.0 into 0.0.
@@ -10,7 +16,7 @@ double roundedToHundredths(double value) {
 }
 
 QString hundredths(double value) {
-    return QString::number(roundedToHundredths(value), 'f', 2);
+    return sensor::hundredthsText(toHundredths(value));
 }
 
 } // namespace tlx::cli

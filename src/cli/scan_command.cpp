@@ -27,7 +27,7 @@ const QString DefaultRange = QStringLiteral("1-35");
 struct Found {
     int baud = 0;
     int station = 0;
-    sensor::Readings readings;
+    sensor::Reading readings;
 };
 
 struct ScanPlan {
@@ -76,8 +76,8 @@ void printTable(const QList<Found>& found, bool json, bool complete, int exitCod
             list.append(QJsonObject{
                 {QStringLiteral("baud"), f.baud > 0 ? QJsonValue(f.baud) : QJsonValue()},
                 {QStringLiteral("station"), f.station},
-                {QStringLiteral("temperature"), f.readings.temperature},
-                {QStringLiteral("humidity"), f.readings.humidity}});
+                {QStringLiteral("temperature"), sensor::fromHundredths(f.readings.temperature)},
+                {QStringLiteral("humidity"), sensor::fromHundredths(f.readings.humidity)}});
         QJsonObject result{{QStringLiteral("found"), list}, {QStringLiteral("complete"), complete}};
         if (exitCode != Success) {
             result.insert(QStringLiteral("error"), lastMessage());
@@ -93,7 +93,8 @@ void printTable(const QList<Found>& found, bool json, bool complete, int exitCod
         printResult(QStringLiteral("%1\t%2\t%3 °C, %4 %RH")
                         .arg(f.baud > 0 ? QString::number(f.baud) : QStringLiteral("-"))
                         .arg(f.station)
-                        .arg(hundredths(f.readings.temperature), hundredths(f.readings.humidity)));
+                        .arg(sensor::hundredthsText(f.readings.temperature),
+                             sensor::hundredthsText(f.readings.humidity)));
 }
 
 class Scan {

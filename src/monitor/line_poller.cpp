@@ -39,17 +39,13 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
     : QObject(parent), line_(line), configDir_(configDir), feed_(board.feed()),
       rounds_(
           planOf(line), [this] { return makeLink(); }, this) {
-    for (const StationConfig& station : line.stations)
-        labels_.insert(station.station,
-                       station.name.isEmpty()
-                           ? QString::number(station.station)
-                           : QStringLiteral("%1 (%2)").arg(station.station).arg(station.name));
+    makeLabels();
     connect(&rounds_, &sensor::RoundPoller::polled, this, &LinePoller::onPolled);
     connect(&rounds_, &sensor::RoundPoller::offsetsRead, this,
-            [this](int station, const sensor::Offsets& offsets, const QDateTime& taken) {
-                feed_.post([line = line_.name, station,
-                            read = OffsetsTaken{offsets.temperature, offsets.humidity, taken}](
-                               StationBoard& board) { board.recordOffsets(line, station, read); });
+            [this](int station, const sensor::Offsets& offsets) {
+                feed_.post([line = line_.name, station, offsets](StationBoard& board) {
+                    board.recordOffsets(line, station, offsets);
+                });
             });
     connect(&rounds_, &sensor::RoundPoller::opened, this, &LinePoller::onOpened);
     connect(&rounds_, &sensor::RoundPoller::openFailed, this, &LinePoller::onOpenFailed);
@@ -66,6 +62,20 @@ void LinePoller::start() {
     rounds_.start();
 }
 
+void LinePoller::relabel(const LineConfig& line) {
+    line_ = line;
+    makeLabels();
+}
+
+void LinePoller::makeLabels() {
+    labels_.clear();
+    for (const StationConfig& station : line_.stations)
+        labels_.insert(station.station,
+                       station.name.isEmpty()
+                           ? QString::number(station.station)
+                           : QStringLiteral("%1 (%2)").arg(station.station).arg(station.name));
+}
+
 sensor::PollLink LinePoller::makeLink() {
     // The ports/comN entry a COM name stands for is read again until it names an endpoint.
     link_ = modbus::openLine(line_.endpoint, {line_.baud, line_.timeout, line_.retries, {}},
@@ -75,12 +85,10 @@ sensor::PollLink LinePoller::makeLink() {
 
 void LinePoller::onPolled(const sensor::StationPoll& poll) {
     const QString& label = labels_[poll.station];
-    if (poll.readings) {
+    if (poll.reading) {
         if (silent_.remove(poll.station))
             logLine(QStringLiteral("line %1: station %2 answers again").arg(line_.name, label));
-        feed_.post([line = line_.name, station = poll.station,
-                    reading = Reading{poll.readings->temperature, poll.readings->humidity,
-                                      poll.readings->illuminance, poll.taken}](
+        feed_.post([line = line_.name, station = poll.station, reading = *poll.reading](
                        StationBoard& board) { board.recordReading(line, station, reading); });
         return;
     }

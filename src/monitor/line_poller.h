@@ -29,11 +29,15 @@ public:
                QObject* parent = nullptr);
 
     void start();
+    // The same line polled alike (samePolling) with other names or locations: the log's labels
+    // follow; the poller, its rounds and its stations' back-off go on. On the poller's thread.
+    void relabel(const LineConfig& line);
 
     const LineConfig& line() const { return line_; }
 
 private:
     sensor::PollLink makeLink();
+    void makeLabels();
     void onPolled(const sensor::StationPoll& poll);
     void onOpened();
     void onOpenFailed(const sensor::OpenProblem& problem);

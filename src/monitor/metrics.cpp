@@ -30,12 +30,12 @@ const std::array<StationGauge, 7> StationGauges{{
      [](const StationStatus& s) -> Value { return s.state == StationState::Answering ? 1 : 0; }},
     {"tlx3097_temperature_celsius", "Temperature the sensor measures, while it answers.",
      [](const StationStatus& s) -> Value {
-         return s.current ? Value(s.current->temperatureCelsius) : std::nullopt;
+         return s.current ? Value(sensor::fromHundredths(s.current->temperature)) : std::nullopt;
      }},
     {"tlx3097_relative_humidity_ratio",
      "Relative humidity the sensor measures (0 to 1), while it answers.",
      [](const StationStatus& s) -> Value {
-         return s.current ? Value(s.current->humidityPercent / 100.0) : std::nullopt;
+         return s.current ? Value(sensor::ratioFromHundredths(s.current->humidity)) : std::nullopt;
      }},
     {"tlx3097_illuminance_register",
      "The sensor's illuminance register as it reads, while it answers.",
@@ -44,12 +44,12 @@ const std::array<StationGauge, 7> StationGauges{{
      }},
     {"tlx3097_temperature_offset_celsius", "Calibration offset of the temperature, read hourly.",
      [](const StationStatus& s) -> Value {
-         return s.offsets ? Value(s.offsets->temperature) : std::nullopt;
+         return s.offsets ? Value(sensor::fromHundredths(s.offsets->temperature)) : std::nullopt;
      }},
     {"tlx3097_relative_humidity_offset_ratio",
      "Calibration offset of the relative humidity, read hourly.",
      [](const StationStatus& s) -> Value {
-         return s.offsets ? Value(s.offsets->humidity / 100.0) : std::nullopt;
+         return s.offsets ? Value(sensor::ratioFromHundredths(s.offsets->humidity)) : std::nullopt;
      }},
     {"tlx3097_last_reading_timestamp_seconds", "Unix time of the station's last good reading.",
      [](const StationStatus& s) -> Value {

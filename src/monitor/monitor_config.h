@@ -28,6 +28,20 @@ struct LineConfig {
     bool operator==(const LineConfig&) const = default;
 };
 
+// Whether two lines are polled alike: the same name, port, timing and station numbers in the
+// same order. Names and locations of stations are labels: a reload that changes only them keeps
+// the line's poller, its stations' state and counters (poller_threads.cpp).
+inline bool samePolling(const LineConfig& a, const LineConfig& b) {
+    if (a.name != b.name || a.endpoint != b.endpoint || a.baud != b.baud ||
+        a.interval != b.interval || a.timeout != b.timeout || a.retries != b.retries ||
+        a.stations.size() != b.stations.size())
+        return false;
+    for (qsizetype i = 0; i < a.stations.size(); ++i)
+        if (a.stations[i].station != b.stations[i].station)
+            return false;
+    return true;
+}
+
 struct HttpConfig {
     QString address = QStringLiteral("127.0.0.1");
     quint16 port = 9797;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "monitor/history/history.h"
 #include "monitor/http_server.h"
 #include "monitor/monitor_config.h"
 #include "monitor/mqtt/mqtt_bridge.h"
 #include "monitor/poller_threads.h"
 #include "monitor/station_board.h"
-#include "monitor/web/history.h"
 
 #include <QString>
 
@@ -14,10 +14,10 @@
 namespace tlx::monitor {
 
 // Everything that runs from one configuration: the board, one poller per line on the pollers'
-// threads, the HTTP server
-// with its routes, and the parts that follow the board. Reading the configuration again keeps
-// what did not change: a line whose settings are the same keeps its poller and its stations'
-// state, the HTTP server stays unless http changed, the MQTT session unless mqtt changed.
+// threads, the HTTP server with its routes, and the parts that follow the board. Reading the
+// configuration again keeps what did not change: a line polled alike (samePolling) keeps its
+// poller and its stations' state under their new names, the HTTP server stays unless http
+// changed, the MQTT session unless mqtt changed.
 class MonitorSession {
 public:
     // configDir: the configuration file's folder, for ports/comN.
@@ -42,7 +42,7 @@ private:
     MonitorConfig config_;
     QString configDir_;
     StationBoard board_;
-    web::History history_; // the page's readings; outlives the server's routes
+    history::History history_; // the readings for the page; outlives the server's routes
     std::unique_ptr<HttpServer> http_;
     PollerThreads pollers_;
     // The parts that follow the board; they end first.

@@ -52,6 +52,14 @@ void PollerThreads::end(LinePoller* poller) {
         delete poller;
 }
 
+void PollerThreads::relabel(LinePoller* poller, const LineConfig& line) {
+    if (poller->thread()->isRunning())
+        QMetaObject::invokeMethod(
+            poller, [poller, line] { poller->relabel(line); }, Qt::BlockingQueuedConnection);
+    else
+        poller->relabel(line);
+}
+
 void PollerThreads::stopAllBut(const QSet<QString>& kept) {
     std::erase_if(pollers_, [&](LinePoller* poller) {
         if (kept.contains(poller->line().name))
@@ -65,10 +73,14 @@ QSet<QString> PollerThreads::reload(const MonitorConfig& config, const QString& 
                                     StationBoard& board) {
     QSet<QString> kept;
     for (const LineConfig& line : config.lines) {
-        const bool same = std::any_of(pollers_.begin(), pollers_.end(),
-                                      [&](LinePoller* poller) { return poller->line() == line; });
-        if (same)
-            kept.insert(line.name);
+        const auto same = std::find_if(pollers_.begin(), pollers_.end(), [&](LinePoller* poller) {
+            return samePolling(poller->line(), line);
+        });
+        if (same == pollers_.end())
+            continue;
+        kept.insert(line.name);
+        if (!((*same)->line() == line))
+            relabel(*same, line);
     }
     stopAllBut(kept);
     for (const LineConfig& line : config.lines)

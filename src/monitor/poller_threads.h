@@ -24,8 +24,9 @@ public:
     PollerThreads& operator=(const PollerThreads&) = delete;
 
     void start();
-    // A line whose settings are the same keeps its poller as it runs; the pollers of lines that
-    // changed or left end first, then the new ones start. Returns the names of the lines kept.
+    // A line polled alike (samePolling: names and locations aside) keeps its poller as it runs,
+    // with the new labels; the pollers of lines that changed or left end first, then the new
+    // ones start. Returns the names of the lines kept.
     QSet<QString> reload(const MonitorConfig& config, const QString& configDir,
                          StationBoard& board);
 
@@ -34,6 +35,7 @@ private:
     void stopAllBut(const QSet<QString>& kept);
     void add(const LineConfig& line, const QString& configDir, StationBoard& board);
     static void end(LinePoller* poller);
+    static void relabel(LinePoller* poller, const LineConfig& line);
 
     std::vector<std::unique_ptr<QThread>> threads_;
     std::vector<LinePoller*> pollers_; // each deleted on its thread

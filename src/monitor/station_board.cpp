@@ -84,7 +84,6 @@ void StationBoard::recordReading(const QString& line, int station, const Reading
     status->current = reading;
     status->lastGood = reading;
     status->silentSince = {};
-    status->consecutiveFailures = 0;
     ++status->results[static_cast<int>(PollResult::Ok)];
     emit stationChanged(*status);
 }
@@ -99,12 +98,11 @@ void StationBoard::recordFailure(const QString& line, int station, PollResult re
     status->state =
         result == PollResult::Disconnected ? StationState::LineDown : StationState::Silent;
     status->current.reset();
-    ++status->consecutiveFailures;
     ++status->results[static_cast<int>(result)];
     emit stationChanged(*status);
 }
 
-void StationBoard::recordOffsets(const QString& line, int station, const OffsetsTaken& offsets) {
+void StationBoard::recordOffsets(const QString& line, int station, const Offsets& offsets) {
     StationStatus* status = findMutable(line, station);
     if (status == nullptr)
         return;

@@ -3,6 +3,7 @@
 #include "monitor/board_feed.h"
 #include "monitor/monitor_config.h"
 #include "sensor/poll_result.h"
+#include "sensor/values.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,9 +18,11 @@
 
 namespace tlx::monitor {
 
+using sensor::Offsets;
 using sensor::PollResult;
 using sensor::PollResultCount;
 using sensor::pollResultName;
+using sensor::Reading;
 
 enum class StationState {
     Waiting,   // not polled yet since start
@@ -32,20 +35,6 @@ const char* stationStateName(StationState state); // "waiting", "answering", "si
 // "line/station": one station among every line's, as the board, the history and its file key it.
 QString stationKey(const QString& line, int station);
 
-struct Reading {
-    double temperatureCelsius = 0;
-    double humidityPercent = 0;
-    int illuminance = 0;
-    QDateTime time; // UTC, when the reply was taken
-};
-
-// The calibration offsets a station held when they were read.
-struct OffsetsTaken {
-    double temperature = 0;
-    double humidity = 0;
-    QDateTime time;
-};
-
 struct StationStatus {
     QString line;
     int station = 0;
@@ -55,8 +44,7 @@ struct StationStatus {
     std::optional<Reading> current;  // set only while Answering: never a stale value
     std::optional<Reading> lastGood; // the last reading taken, whatever the state since
     QDateTime silentSince;           // UTC; set while Silent or LineDown
-    std::optional<OffsetsTaken> offsets;
-    int consecutiveFailures = 0;
+    std::optional<Offsets> offsets;  // as last read, with their time
     std::array<quint64, PollResultCount> results{}; // exchanges by PollResult
 };
 
@@ -90,7 +78,7 @@ public:
 
     void recordReading(const QString& line, int station, const Reading& reading);
     void recordFailure(const QString& line, int station, PollResult result, const QDateTime& when);
-    void recordOffsets(const QString& line, int station, const OffsetsTaken& offsets);
+    void recordOffsets(const QString& line, int station, const Offsets& offsets);
     // Every station of the line goes LineDown, or back to Waiting until its next poll.
     void setLineDown(const QString& line, bool down, const QDateTime& when);
     // The line opened (no round yet) or completed a round of that duration. Going down closes it.

@@ -15,20 +15,19 @@ quint8 station8(int station) {
 
 } // namespace
 
-Read<Readings> read(const Transact& transact, int station) {
+Read<Reading> read(const Transact& transact, int station) {
     const modbus::Outcome outcome =
         transact(registerRead(station8(station), Temperature, ReadingCount));
     if (outcome.status != Status::Ok)
         return {outcome, {}};
-    return {outcome, readingsFrom(protocol::registerWords(outcome.reply))};
+    return {outcome, readingFrom(protocol::registerWords(outcome.reply))};
 }
 
 Read<Offsets> readOffsets(const Transact& transact, int station) {
     const modbus::Outcome outcome = transact(registerRead(station8(station), FirstParameter, 2));
     if (outcome.status != Status::Ok)
         return {outcome, {}};
-    const QList<quint16> words = protocol::registerWords(outcome.reply);
-    return {outcome, {parameterValue(0, words.value(0)), parameterValue(1, words.value(1))}};
+    return {outcome, offsetsFrom(protocol::registerWords(outcome.reply))};
 }
 
 Read<Parameters> readParameters(const Transact& transact, int station) {

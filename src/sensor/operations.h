@@ -23,7 +23,7 @@ template <typename Value> struct Read {
 };
 
 // The readings at station.
-Read<Readings> read(const Transact& transact, int station);
+Read<Reading> read(const Transact& transact, int station);
 
 // The temperature and humidity offsets at station.
 Read<Offsets> readOffsets(const Transact& transact, int station);

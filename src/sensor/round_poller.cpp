@@ -170,14 +170,9 @@ void RoundPoller::takeReadings(const modbus::Outcome& outcome) {
     // A line that went away says nothing about the sensor.
     if (result != PollResult::Disconnected)
         schedule_.record(*turn_, result == PollResult::Ok, Clock::now());
-    StationPoll poll{turn_->station,
-                     result,
-                     std::nullopt,
-                     asked_,
-                     QDateTime::currentDateTimeUtc(),
-                     schedule_.failures(turn_->index)};
+    StationPoll poll{turn_->station, result, std::nullopt, asked_, QDateTime::currentDateTimeUtc()};
     if (result == PollResult::Ok)
-        poll.readings = readingsFrom(protocol::registerWords(outcome.reply));
+        poll.reading = readingFrom(protocol::registerWords(outcome.reply), poll.taken);
     emit polled(poll);
 }
 
@@ -186,10 +181,8 @@ void RoundPoller::takeOffsets(const modbus::Outcome& outcome) {
     if (outcome.status != modbus::Status::Ok)
         return;
     offsetsDue_[static_cast<size_t>(turn_->index)] = Clock::now() + *plan_.offsetsEvery;
-    const QList<quint16> words = protocol::registerWords(outcome.reply);
-    emit offsetsRead(turn_->station,
-                     {parameterValue(0, words.value(0)), parameterValue(1, words.value(1))},
-                     QDateTime::currentDateTimeUtc());
+    emit offsetsRead(turn_->station, offsetsFrom(protocol::registerWords(outcome.reply),
+                                                 QDateTime::currentDateTimeUtc()));
 }
 
 void RoundPoller::endRound() {

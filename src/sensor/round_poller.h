@@ -36,10 +36,9 @@ struct PollLink {
 struct StationPoll {
     int station = 0;
     PollResult result = PollResult::Ok;
-    std::optional<Readings> readings; // only for Ok
-    QDateTime asked;                  // UTC, when the request was handed to the engine
-    QDateTime taken;                  // UTC, when the poll ended
-    int failures = 0;                 // polls in a row that failed, this one included
+    std::optional<Reading> reading; // only for Ok, taken at `taken`
+    QDateTime asked;                // UTC, when the request was handed to the engine
+    QDateTime taken;                // UTC, when the poll ended
 };
 
 // Why the line would not open.
@@ -52,7 +51,8 @@ struct OpenProblem {
 // Rounds over a line's stations at each tick of the interval, one request at a time, for both
 // tlx3097-cli log and tlx3097-monitor: a round that outlasts the interval delays the next one,
 // never overlaps it; a line that would not open, or whose adapter or connection went away, is
-// opened again once a second (a connection attempt is waited out). Readings leave as numbers.
+// opened again once a second (a connection attempt is waited out). Readings leave as the
+// sensor gives them, in hundredths.
 class RoundPoller : public QObject {
     Q_OBJECT
 public:
@@ -71,7 +71,7 @@ public:
 
 signals:
     void polled(const tlx::sensor::StationPoll& poll);
-    void offsetsRead(int station, const tlx::sensor::Offsets& offsets, const QDateTime& taken);
+    void offsetsRead(int station, const tlx::sensor::Offsets& offsets);
     // A round over (or cut short by the line's loss), with how long it took.
     void roundEnded(std::chrono::nanoseconds duration);
     // A tick while the line is gone: the round that could not run.

@@ -35,7 +35,6 @@ public:
 
     // The stations after the turn just given that this round has not asked yet.
     QList<int> notAskedAfter(const Turn& turn) const;
-    int failures(qsizetype index) const { return stations_[static_cast<size_t>(index)].failures; }
 
 private:
     struct Station {

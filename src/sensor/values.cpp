@@ -2,17 +2,14 @@
 
 #include "protocol/protocol.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace tlx::sensor {
 namespace {
 
 using namespace protocol;
-
-// A two's complement word: the temperature.
-int signedWord(quint16 word) {
-    return word < 0x8000 ? word : word - 0x10000;
-}
 
 // The offsets' rule: 32768 still counts as positive.
 int offsetUnits(quint16 word) {
@@ -21,15 +18,32 @@ int offsetUnits(quint16 word) {
 
 } // namespace
 
-Readings readingsFrom(const QList<quint16>& words) {
-    return {signedWord(words.value(Temperature)) / 100.0, words.value(Humidity) / 100.0,
-            words.value(Illuminance)};
+Offsets offsetsFrom(const QList<quint16>& words, const QDateTime& time) {
+    return {parameterUnits(0, words.value(0)), parameterUnits(1, words.value(1)), time};
+}
+
+char* writeHundredths(char* out, int hundredths) {
+    if (hundredths < 0)
+        *out++ = '-';
+    const long long magnitude = std::llabs(static_cast<long long>(hundredths));
+    out = std::to_chars(out, out + 10, magnitude / 100).ptr;
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
+}
+
+QString hundredthsText(int hundredths) {
+    char text[HundredthsTextMost];
+    return QString::fromLatin1(text, writeHundredths(text, hundredths) - text);
+}
+
+int parameterUnits(int row, quint16 word) {
+    return row == LightScalingRow ? word : offsetUnits(word);
 }
 
 double parameterValue(int row, quint16 word) {
-    // The light scaling is unsigned.
-    const int units = row == LightScalingRow ? word : offsetUnits(word);
-    return units / static_cast<double>(parameterScale(row));
+    return parameterUnits(row, word) / static_cast<double>(parameterScale(row));
 }
 
 bool readsBackAs(int row, quint16 word, double value) {

@@ -32,8 +32,8 @@ MonitorConfig configOf(const QList<QPair<QString, int>>& lines) {
     return config;
 }
 
-Reading readingOf(double celsius) {
-    return {celsius, 40, 100, QDateTime::currentDateTimeUtc()};
+Reading readingOf(int celsius) {
+    return {celsius * 100, 4000, 100, QDateTime::currentDateTimeUtc()};
 }
 
 } // namespace
@@ -41,11 +41,11 @@ Reading readingOf(double celsius) {
 void TestBoardFeed::resultsFromAnotherThreadArriveInOrderTogether() {
     StationBoard board(configOf({{"a", 2}}));
     QList<QThread*> seenOn;
-    QList<double> seen;
+    QList<int> seen;
     connect(&board, &StationBoard::stationChanged, this, [&](const StationStatus& status) {
         seenOn.append(QThread::currentThread());
         if (status.station == 1 && status.current)
-            seen.append(status.current->temperatureCelsius);
+            seen.append(status.current->temperature);
     });
 
     std::unique_ptr<QThread> poller(QThread::create([&] {
@@ -62,8 +62,8 @@ void TestBoardFeed::resultsFromAnotherThreadArriveInOrderTogether() {
 
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 50, 5000);
     for (int i = 0; i < 50; ++i)
-        QCOMPARE(seen[i], i + 1.0);
-    QCOMPARE(board.find("a", 1)->current->temperatureCelsius, 50.0);
+        QCOMPARE(seen[i], (i + 1) * 100);
+    QCOMPARE(board.find("a", 1)->current->temperature, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(board.find("a", 2)->state, StationState::Silent, 5000);
     for (QThread* thread : seenOn)
         QCOMPARE(thread, QThread::currentThread());
@@ -77,7 +77,7 @@ void TestBoardFeed::pendingResultsBelongToTheStationsAsTheyWere() {
     // Line a is kept, line b begins again: b's pending reading came from the line as it was.
     board.reconfigure(configOf({{"a", 1}, {"b", 1}}), {"a"});
     QCOMPARE(board.find("a", 1)->state, StationState::Answering);
-    QCOMPARE(board.find("a", 1)->current->temperatureCelsius, 21.0);
+    QCOMPARE(board.find("a", 1)->current->temperature, 2100);
     QCOMPARE(board.find("b", 1)->state, StationState::Waiting);
     QVERIFY(!board.find("b", 1)->current);
 

@@ -79,8 +79,8 @@ void TestLinePoller::readingsAndOffsetsReachTheBoard() {
     const StationStatus* one = board.find("a", 1);
     QTRY_VERIFY_WITH_TIMEOUT(one->state == StationState::Answering && one->offsets, 5000);
     QVERIFY(one->current);
-    QCOMPARE(one->current->temperatureCelsius, -4.5);
-    QCOMPARE(one->current->humidityPercent, 40.25);
+    QCOMPARE(one->current->temperature, -450);
+    QCOMPARE(one->current->humidity, 4025);
     QCOMPARE(one->current->illuminance, 321);
     QVERIFY(qAbs(one->current->time.secsTo(QDateTime::currentDateTimeUtc())) < 5);
     QCOMPARE(one->offsets->temperature, 0.0);
@@ -108,7 +108,6 @@ void TestLinePoller::silentStationBacksOffAndComesBack() {
     QCOMPARE(sensor_.toggleMute(), "answering 2");
     QTRY_VERIFY_WITH_TIMEOUT(two->state == StationState::Answering, 10000);
     QVERIFY(two->current);
-    QCOMPARE(two->consecutiveFailures, 0);
 }
 
 void TestLinePoller::vanishedLineIsReopened() {

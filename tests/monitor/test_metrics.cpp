@@ -29,9 +29,9 @@ void TestMetrics::readingsOnlyWhileCurrent() {
     board.recordLineState("cellar", std::chrono::milliseconds(40));
     board.setLineDown("cellar", true, QDateTime::currentDateTimeUtc());
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    board.recordReading("hall", 1, {21.5, 40.25, 321, time});
-    board.recordOffsets("hall", 1, {-0.5, 1.5, time});
-    board.recordReading("hall", 2, {19, 50, 7, time});
+    board.recordReading("hall", 1, {2150, 4025, 321, time});
+    board.recordOffsets("hall", 1, {-50, 150, time});
+    board.recordReading("hall", 2, {1900, 5000, 7, time});
     board.recordFailure("hall", 2, PollResult::Timeout, time.addSecs(1));
 
     const QString text = QString::fromUtf8(MetricsText(board).render(0.00125));

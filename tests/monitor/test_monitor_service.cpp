@@ -174,11 +174,28 @@ void TestMonitorService::hangUpReadsTheFileAgain() {
                                  .contains(up.arg("Office").toUtf8()),
                              10000);
     const auto pid = static_cast<pid_t>(monitor.process().processId());
+    // The station's good polls so far, under the name it has.
+    const auto polls = [&](const QString& name) {
+        const QString metrics = QString::fromUtf8(
+            httpGet(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)).value_or(""));
+        const QRegularExpression sample(
+            QStringLiteral(R"(tlx3097_exchanges_total\{line="a",location="",name="%1",)"
+                           R"(result="ok",station="3"\} (\d+))")
+                .arg(name));
+        const QRegularExpressionMatch match = sample.match(metrics);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    // Enough that a line started anew could not have counted as many again by the check below.
+    QTRY_VERIFY_WITH_TIMEOUT(polls("Office") >= 15, 10000);
+    const int pollsBefore = polls("Office");
 
-    // A good file: the new name from the next poll on, on the port the file names.
+    // A good file that only renames the station: the line keeps its poller and its counters,
+    // and the new name is the label from then on, on the port the file names.
     writeConfig("Kitchen");
     ::kill(pid, SIGHUP);
     QTRY_COMPARE_WITH_TIMEOUT(monitor.log().count("polling 1 station(s) on 1 line(s)"), 2, 10000);
+    QVERIFY2(monitor.log().contains("1 line(s) kept as they run, 0 started anew"),
+             qPrintable(monitor.log()));
     // The file's warning (one station's dead tries outlast 200 ms) at start and again now.
     QCOMPARE(monitor.log().count("monitor.yaml:2:5: warning: line a: 1 stations"), 2);
     QString last;
@@ -190,6 +207,8 @@ void TestMonitorService::hangUpReadsTheFileAgain() {
                                  .value_or("")
                                  .contains(up.arg("Kitchen").toUtf8()),
                              10000);
+    QVERIFY2(polls("Kitchen") >= pollsBefore, qPrintable(QString::number(polls("Kitchen"))));
+    QCOMPARE(polls("Office"), -1);
 
     // A broken file: said so, and the running configuration goes on.
     QFile broken(config_);

@@ -1,5 +1,7 @@
 #include "monitor/mqtt/mqtt_payloads.h"
 
+#include "monitor/reading_json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,13 +9,7 @@
 namespace tlx::monitor::mqtt {
 
 QByteArray statePayload(const Reading& reading) {
-    const QJsonObject state{
-        {QStringLiteral("temperature"), reading.temperatureCelsius},
-        {QStringLiteral("humidity"), reading.humidityPercent},
-        {QStringLiteral("illuminance"), reading.illuminance},
-        {QStringLiteral("time"), reading.time.toUTC().toString(Qt::ISODateWithMs)},
-    };
-    return QJsonDocument(state).toJson(QJsonDocument::Compact);
+    return QJsonDocument(readingJson(reading)).toJson(QJsonDocument::Compact);
 }
 
 QByteArray discoveryPayload(const TopicNames& topics, const StationStatus& station,

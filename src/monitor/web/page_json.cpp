@@ -1,12 +1,13 @@
 #include "monitor/web/page_json.h"
 
+#include "monitor/reading_json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,17 +15,8 @@ namespace tlx::monitor::web {
 
 namespace {
 
-QJsonValue timeText(const QDateTime& time) {
-    return time.isValid() ? QJsonValue(time.toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
-}
-
-QJsonValue readingJson(const std::optional<Reading>& reading) {
-    if (!reading)
-        return QJsonValue();
-    return QJsonObject{{"time", timeText(reading->time)},
-                       {"temperature", reading->temperatureCelsius},
-                       {"humidity", reading->humidityPercent},
-                       {"illuminance", reading->illuminance}};
+QJsonValue readingOrNull(const std::optional<Reading>& reading) {
+    return reading ? QJsonValue(readingJson(*reading)) : QJsonValue();
 }
 
 // A day of history is 86400 points: the columns are written straight into the reply, without
@@ -53,14 +45,7 @@ public:
         put(char('0' + value / 10));
         put(char('0' + value % 10));
     }
-    void hundredths(int value) {
-        if (value < 0)
-            put('-');
-        const int magnitude = std::abs(value);
-        number(magnitude / 100);
-        put('.');
-        twoDigits(magnitude % 100);
-    }
+    void hundredths(int value) { cursor_ = sensor::writeHundredths(cursor_, value); }
     QByteArray take() {
         bytes_.truncate(cursor_ - bytes_.data());
         return std::move(bytes_);
@@ -107,9 +92,9 @@ QJsonObject stationJson(const StationStatus& status) {
                        {"name", status.name},
                        {"location", status.location},
                        {"state", QString::fromLatin1(stationStateName(status.state))},
-                       {"current", readingJson(status.current)},
-                       {"last_good", readingJson(status.lastGood)},
-                       {"silent_since", timeText(status.silentSince)}};
+                       {"current", readingOrNull(status.current)},
+                       {"last_good", readingOrNull(status.lastGood)},
+                       {"silent_since", jsonTime(status.silentSince)}};
 }
 
 } // namespace
@@ -118,7 +103,7 @@ QJsonObject stationsJson(const StationBoard& board, const QDateTime& now) {
     QJsonArray stations;
     for (const StationStatus& status : board.stations())
         stations.append(stationJson(status));
-    return QJsonObject{{"time", timeText(now)}, {"stations", stations}};
+    return QJsonObject{{"time", jsonTime(now)}, {"stations", stations}};
 }
 
 QByteArray stationChangesJson(const StationBoard& board, const StationChanges::Delta& delta,
@@ -131,7 +116,7 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
     }
     QByteArray head =
         QJsonDocument(
-            QJsonObject{{"changed", changed}, {"time", timeText(now)}, {"version", version}})
+            QJsonObject{{"changed", changed}, {"time", jsonTime(now)}, {"version", version}})
             .toJson(QJsonDocument::Compact);
     head.chop(1); // the closing brace: the readings follow
     // Drifting values change nearly every station every second: a dozen bytes each keep an open
@@ -147,16 +132,16 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
             out.put(',');
         out.number(delta.readings[i]);
         out.put(',');
-        out.number(hundredths(reading.temperatureCelsius));
+        out.number(reading.temperature);
         out.put(',');
-        out.number(hundredths(reading.humidityPercent));
+        out.number(reading.humidity);
     }
     out.roomForPoint();
     out.put("]}");
     return out.take();
 }
 
-QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& points) {
+QByteArray historyJson(const StationStatus& station, const QList<history::HistoryPoint>& points) {
     QByteArray head = QJsonDocument(QJsonObject{{"line", station.line},
                                                 {"station", station.station},
                                                 {"name", station.name},
@@ -175,20 +160,22 @@ QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& 
         }
         out.put(']');
     };
-    column(",\"time\":[", [&](const HistoryPoint& p) { out.number(p.msecsSinceEpoch); });
-    column(",\"temperature\":[",
-           [&](const HistoryPoint& p) { p.gap ? out.put("null") : out.hundredths(p.temperature); });
-    column(",\"humidity\":[",
-           [&](const HistoryPoint& p) { p.gap ? out.put("null") : out.hundredths(p.humidity); });
+    column(",\"time\":[", [&](const history::HistoryPoint& p) { out.number(p.msecsSinceEpoch); });
+    column(",\"temperature\":[", [&](const history::HistoryPoint& p) {
+        p.gap ? out.put("null") : out.hundredths(p.temperature);
+    });
+    column(",\"humidity\":[", [&](const history::HistoryPoint& p) {
+        p.gap ? out.put("null") : out.hundredths(p.humidity);
+    });
     out.roomForPoint();
     out.put('}');
     return out.take();
 }
 
-QByteArray historyCsv(const QList<HistoryPoint>& points) {
+QByteArray historyCsv(const QList<history::HistoryPoint>& points) {
     TextBuffer out("time,temperature,humidity,status\n", points.size());
     IsoTimeWriter time;
-    for (const HistoryPoint& p : points) {
+    for (const history::HistoryPoint& p : points) {
         out.roomForPoint();
         time.put(out, p.msecsSinceEpoch);
         if (p.gap) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "monitor/history/history.h"
 #include "monitor/station_board.h"
-#include "monitor/web/history.h"
 #include "monitor/web/station_changes.h"
 
 #include <QByteArray>
@@ -25,10 +25,10 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
 
 // GET /api/history: the points of one station as columns (`time` in ms since 1970 UTC,
 // `temperature` and `humidity` null where a gap begins), ready for a chart; compact JSON.
-QByteArray historyJson(const StationStatus& station, const QList<HistoryPoint>& points);
+QByteArray historyJson(const StationStatus& station, const QList<history::HistoryPoint>& points);
 
 // The CSV download: time (UTC, ISO 8601), temperature, humidity, status.
-QByteArray historyCsv(const QList<HistoryPoint>& points);
+QByteArray historyCsv(const QList<history::HistoryPoint>& points);
 
 // `since` as the endpoints take it: ms since 1970 UTC, or an ISO 8601 date and time with its
 // offset (2026-12-13T21:00:00Z); empty for anything else.

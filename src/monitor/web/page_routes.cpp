@@ -119,7 +119,8 @@ QByteArray downloadName(const StationStatus& station) {
 
 } // namespace
 
-void addPageRoutes(QHttpServer& server, const StationBoard& board, const History& history) {
+void addPageRoutes(QHttpServer& server, const StationBoard& board,
+                   const history::History& history) {
     using Method = QHttpServerRequest::Method;
     server.route("/", Method::Get, [] { return pageResponse(); });
     server.route("/page/<arg>", Method::Get,

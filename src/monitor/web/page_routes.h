@@ -1,7 +1,7 @@
 #pragma once
 
+#include "monitor/history/history.h"
 #include "monitor/station_board.h"
-#include "monitor/web/history.h"
 
 class QHttpServer;
 
@@ -16,6 +16,6 @@ namespace tlx::monitor::web {
 //   GET /api/history?line=L&station=N[&since=T]           historyJson
 //   GET /api/history.csv?line=L&station=N[&since=T]       historyCsv, as a download
 // board and history must outlive the server.
-void addPageRoutes(QHttpServer& server, const StationBoard& board, const History& history);
+void addPageRoutes(QHttpServer& server, const StationBoard& board, const history::History& history);
 
 } // namespace tlx::monitor::web

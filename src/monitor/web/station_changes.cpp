@@ -53,8 +53,8 @@ void StationChanges::note(const StationStatus& status) {
         return;
     Mark& mark = marks_[found - board_.stations().data()];
     const bool stateChanged = status.state != mark.state || status.silentSince != mark.silentSince;
-    const int temperature = status.current ? hundredths(status.current->temperatureCelsius) : 0;
-    const int humidity = status.current ? hundredths(status.current->humidityPercent) : 0;
+    const int temperature = status.current ? status.current->temperature : 0;
+    const int humidity = status.current ? status.current->humidity : 0;
     // A failed poll of a station already silent, the same values again, or new offsets change
     // nothing the page shows.
     if (!stateChanged && temperature == mark.temperature && humidity == mark.humidity)

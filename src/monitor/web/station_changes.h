@@ -5,16 +5,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtNumeric>
 
 #include <optional>
 
 namespace tlx::monitor::web {
-
-// A reading's value as the page shows it and the delta carries it: 21.54 -> 2154.
-inline int hundredths(double value) {
-    return qRound(value * 100);
-}
 
 // Which stations changed since a page's last answer, so that an open page is sent only those.
 // A version names this run of the board and a change counter: a version from another run (a

@@ -44,25 +44,29 @@ void TestMonitorMqtt::sensorsReachTheBroker() {
     QVERIFY(hall.start(dir.filePath("hall"), {"--stations", "1,2", "--mute-on-usr2", "2",
                                               "--temperature", "21.5", "--humidity", "40"}));
     QFile config(dir.filePath("monitor.yaml"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("lines:\n"
-                                "  - name: hall\n"
-                                "    port: %1\n"
-                                "    interval: 200ms\n"
-                                "    timeout: 100ms\n"
-                                "    stations:\n"
-                                "      - {station: 1, name: Office, location: F2}\n"
-                                "      - {station: 2, name: Lab}\n"
-                                "http:\n"
-                                "  listen: 127.0.0.1:0\n"
-                                "mqtt:\n"
-                                "  port: %2\n"
-                                "  client_id: e2e-monitor\n"
-                                "  keepalive: 5\n")
-                     .arg(dir.filePath("hall"))
-                     .arg(broker.port())
-                     .toUtf8());
-    config.close();
+    const auto writeConfig = [&](const QString& office) {
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("lines:\n"
+                                    "  - name: hall\n"
+                                    "    port: %1\n"
+                                    "    interval: 200ms\n"
+                                    "    timeout: 100ms\n"
+                                    "    stations:\n"
+                                    "      - {station: 1, %3}\n"
+                                    "      - {station: 2, name: Lab}\n"
+                                    "http:\n"
+                                    "  listen: 127.0.0.1:0\n"
+                                    "mqtt:\n"
+                                    "  port: %2\n"
+                                    "  client_id: e2e-monitor\n"
+                                    "  keepalive: 5\n")
+                         .arg(dir.filePath("hall"))
+                         .arg(broker.port())
+                         .arg(office)
+                         .toUtf8());
+        config.close();
+    };
+    writeConfig("name: Office, location: F2");
 
     MqttSubscriber live;
     QVERIFY(live.start(broker.port(), Everything));
@@ -79,8 +83,10 @@ void TestMonitorMqtt::sensorsReachTheBroker() {
     QCOMPARE(record["device"]["suggested_area"].toString(), "F2");
     QCOMPARE(record["state_topic"].toString(), OfficeState);
 
-    // SIGHUP with the file as it was: nothing goes offline, not even for a moment.
+    // SIGHUP with the Office renamed and moved: its line goes on and nothing goes offline, not
+    // even for a moment; the discovery record carries the new name.
     const qsizetype beforeReload = live.messages().size();
+    writeConfig("name: Front office, location: F3");
     ::kill(pid_t(monitor.process().processId()), SIGHUP);
     QVERIFY(monitor.waitForLog(QRegularExpression("1 line\\(s\\) kept as they run, 0 started"))
                 .hasMatch());
@@ -88,6 +94,9 @@ void TestMonitorMqtt::sensorsReachTheBroker() {
     QTRY_VERIFY_WITH_TIMEOUT(live.count(OfficeState) >= states + 2, 15000);
     for (const auto& message : live.messages().mid(beforeReload))
         QVERIFY2(message.payload != "offline", qPrintable(message.topic));
+    const QJsonObject renamed = json(live.latest(OfficeTemperature));
+    QCOMPARE(renamed["device"]["name"].toString(), "Front office");
+    QCOMPARE(renamed["device"]["suggested_area"].toString(), "F3");
 
     // The lab's sensor falls silent, then answers again.
     QCOMPARE(hall.toggleMute(), "silent 2");

@@ -39,8 +39,9 @@ MonitorConfig monitorConfig(quint16 port) {
     return config;
 }
 
+// In °C; the board holds hundredths.
 Reading reading(double temperature) {
-    return {temperature, 41.5, 120, QDateTime::currentDateTimeUtc()};
+    return {qRound(temperature * 100), 4150, 120, QDateTime::currentDateTimeUtc()};
 }
 
 void publishRetained(quint16 port, const QString& topic, const QByteArray& payload) {
@@ -159,7 +160,7 @@ void TestMqttBridge::stateAvailabilityAndDiscoveryArrive() {
     // A silent station goes offline and keeps no state of its own.
     board.recordFailure("hall 1", 1, PollResult::Timeout, QDateTime::currentDateTimeUtc());
     QTRY_COMPARE(live.latest(Available1), "offline");
-    board.recordOffsets("hall 1", 1, OffsetsTaken{0.5, -1, QDateTime::currentDateTimeUtc()});
+    board.recordOffsets("hall 1", 1, Offsets{50, -100, QDateTime::currentDateTimeUtc()});
     board.recordReading("hall 1", 1, reading(23.5));
     QTRY_COMPARE(QJsonDocument::fromJson(live.latest(State1)).object()["temperature"].toDouble(),
                  23.5);

@@ -84,8 +84,8 @@ void TestMqttNames::topicsOfAStation() {
 
 void TestMqttNames::stateCarriesTheReading() {
     Reading reading;
-    reading.temperatureCelsius = -5.25;
-    reading.humidityPercent = 41.5;
+    reading.temperature = -525;
+    reading.humidity = 4150;
     reading.illuminance = 812;
     reading.time = QDateTime(QDate(2026, 12, 13), QTime(21, 5, 9, 40), Qt::UTC);
     QCOMPARE(statePayload(reading), QByteArray(R"({"humidity":41.5,"illuminance":812,)"

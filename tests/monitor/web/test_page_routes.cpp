@@ -1,4 +1,4 @@
-#include "monitor/web/history.h"
+#include "monitor/history/history.h"
 #include "monitor/web/page_routes.h"
 
 #include <QHttpServer>
@@ -16,6 +16,7 @@
 
 using namespace tlx::monitor;
 using namespace tlx::monitor::web;
+using namespace tlx::monitor::history;
 
 namespace {
 
@@ -78,11 +79,11 @@ private slots:
         addPageRoutes(server_, board_, history_);
         port_ = server_.listen(QHostAddress::LocalHost, 0);
         QVERIFY(port_ != 0);
-        board_.recordReading("hall", 1, Reading{21.5, 40.25, 120, Start.addSecs(1)});
-        board_.recordReading("hall", 2, Reading{-3.5, 99.99, 0, Start.addSecs(1)});
-        board_.recordReading("hall", 1, Reading{21.52, 40.5, 121, Start.addSecs(2)});
+        board_.recordReading("hall", 1, Reading{2150, 4025, 120, Start.addSecs(1)});
+        board_.recordReading("hall", 2, Reading{-350, 9999, 0, Start.addSecs(1)});
+        board_.recordReading("hall", 1, Reading{2152, 4050, 121, Start.addSecs(2)});
         board_.recordFailure("hall", 2, PollResult::Timeout, Start.addSecs(2));
-        board_.recordReading("hall", 1, Reading{21.54, 40.75, 122, Start.addSecs(3)});
+        board_.recordReading("hall", 1, Reading{2154, 4075, 122, Start.addSecs(3)});
     }
 
     void stationsGiveCurrentReadingsOnlyWhileAnswering() {
@@ -263,12 +264,12 @@ private slots:
         const Step steps[] = {
             {[] {}, "", {}},
             {[&] {
-                 board_.recordReading("hall", 1, Reading{-0.05, 41, 1, Start.addSecs(4)});
+                 board_.recordReading("hall", 1, Reading{-5, 4100, 1, Start.addSecs(4)});
              },
              "0,-5,4100",
              {}},
             {[&] {
-                 board_.recordReading("hall", 1, Reading{-0.05, 41, 2, Start.addSecs(5)});
+                 board_.recordReading("hall", 1, Reading{-5, 4100, 2, Start.addSecs(5)});
              },
              "",
              {}}, // the same values again: nothing the page shows changed
@@ -277,8 +278,8 @@ private slots:
              {}}, // silent already: nothing new to show
             {[&] { board_.recordFailure("hall", 1, PollResult::Crc, Start.addSecs(5)); }, "", {0}},
             {[&] {
-                 board_.recordReading("hall", 2, Reading{1, 2, 3, Start.addSecs(6)});
-                 board_.recordReading("hall", 2, Reading{1.5, 2, 3, Start.addSecs(7)});
+                 board_.recordReading("hall", 2, Reading{100, 200, 3, Start.addSecs(6)});
+                 board_.recordReading("hall", 2, Reading{150, 200, 3, Start.addSecs(7)});
              },
              "",
              {1}}, // answering again, then a reading: the whole station
@@ -336,7 +337,7 @@ private slots:
         board_.reconfigure(more, {"hall"});
         const QJsonObject whole = get("/api/stations?since=" + before).json();
         QCOMPARE(whole["stations"].toArray().size(), 4);
-        board_.recordReading("lab 2", 8, Reading{19, 50, 0, Start.addSecs(9)});
+        board_.recordReading("lab 2", 8, Reading{1900, 5000, 0, Start.addSecs(9)});
         const QJsonObject delta = get("/api/stations?since=" + whole["version"].toString()).json();
         const QJsonArray changed = delta["changed"].toArray();
         QCOMPARE(changed.size(), 1);

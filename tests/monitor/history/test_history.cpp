@@ -1,4 +1,4 @@
-#include "monitor/web/history.h"
+#include "monitor/history/history.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QTest>
 
 using namespace tlx::monitor;
-using namespace tlx::monitor::web;
+using namespace tlx::monitor::history;
 
 namespace {
 
@@ -21,8 +21,9 @@ MonitorConfig twoStations() {
     return config;
 }
 
+// In °C and %RH, for the table's sake; the board holds hundredths.
 Reading reading(double temperature, double humidity, int second) {
-    return Reading{temperature, humidity, 100, Start.addSecs(second)};
+    return Reading{qRound(temperature * 100), qRound(humidity * 100), 100, Start.addSecs(second)};
 }
 
 QString describe(const QList<HistoryPoint>& points) {
@@ -60,7 +61,7 @@ private slots:
         QVERIFY(history.points("hall", 1).isEmpty());
 
         board.recordReading("hall", 1, reading(21.5, 40.25, 1));
-        board.recordOffsets("hall", 1, OffsetsTaken{0.5, 0, Start.addSecs(1)}); // same reading again
+        board.recordOffsets("hall", 1, Offsets{50, 0, Start.addSecs(1)}); // same reading again
         board.recordReading("hall", 1, reading(-3.07, 0, 2));
         board.recordFailure("hall", 1, PollResult::Timeout, Start.addSecs(3));
         board.recordFailure("hall", 1, PollResult::Crc, Start.addSecs(4));

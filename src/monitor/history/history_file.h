@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace tlx::monitor::web {
+namespace tlx::monitor::history {
 
 // One point of a station's history as the page and its endpoints give it: a reading, or the
 // moment the station stopped answering (no values). Older than a day, a point is one minute's
@@ -93,4 +93,4 @@ private:
 // $XDG_STATE_HOME/tlx3097/history.sqlite, else ~/.local/state/tlx3097/history.sqlite.
 QString historyDefaultPath();
 
-} // namespace tlx::monitor::web
+} // namespace tlx::monitor::history

@@ -1,11 +1,11 @@
-#include "monitor/web/history.h"
+#include "monitor/history/history.h"
 
 #include "monitor/service_log.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tlx::monitor::web {
+namespace tlx::monitor::history {
 
 namespace {
 
@@ -121,10 +121,9 @@ void History::record(const StationStatus& status) {
         track.lastReading = reading.time;
         HistoryPoint point;
         point.msecsSinceEpoch = reading.time.toMSecsSinceEpoch();
-        point.temperature =
-            qint16(std::clamp<long>(std::lround(reading.temperatureCelsius * 100), -32767, 32767));
-        point.humidity =
-            quint16(std::clamp<long>(std::lround(reading.humidityPercent * 100), 0, 65535));
+        // Both are words of the sensor: they fit as they are.
+        point.temperature = qint16(reading.temperature);
+        point.humidity = quint16(reading.humidity);
         append(track, point);
     } else if (isOutage(status.state) && !track.lastWasGap) {
         const QDateTime since =
@@ -246,4 +245,4 @@ QList<HistoryPoint> History::points(const QString& line, int station,
     return result;
 }
 
-} // namespace tlx::monitor::web
+} // namespace tlx::monitor::history

@@ -1,4 +1,4 @@
-#include "monitor/web/history_file.h"
+#include "monitor/history/history_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace tlx::monitor::web {
+namespace tlx::monitor::history {
 
 namespace {
 
@@ -295,4 +295,4 @@ QString historyDefaultPath() {
     return QDir(base).filePath(QStringLiteral("tlx3097/") + file);
 }
 
-} // namespace tlx::monitor::web
+} // namespace tlx::monitor::history

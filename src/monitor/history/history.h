@@ -1,8 +1,8 @@
 #pragma once
 
+#include "monitor/history/history_file.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
-#include "monitor/web/history_file.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace tlx::monitor::web {
+namespace tlx::monitor::history {
 
 // The readings of every configured station, kept in a SQLite file across restarts: every sample
 // of the last day, one-minute minimum, mean and maximum up to the retention. Fed by the board's
@@ -82,4 +82,4 @@ private:
     qint64 dropped_ = 0; // rows given up while paused, beyond what memory holds
 };
 
-} // namespace tlx::monitor::web
+} // namespace tlx::monitor::history
