@@ -1,6 +1,9 @@
 #include "monitor/station_board.h"
 
+#include <QMutexLocker>
+
 #include <algorithm>
+#include <utility>
 
 namespace tlx::monitor {
 
@@ -27,6 +30,33 @@ const char* stationStateName(StationState state) {
         return "line_down";
     }
     return "unknown";
+}
+
+BoardFeed::BoardFeed(StationBoard& board, std::chrono::milliseconds delay) : board_(board) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(delay);
+    connect(&timer_, &QTimer::timeout, this, &BoardFeed::flush);
+}
+
+void BoardFeed::post(Update update) {
+    QMutexLocker lock(&mutex_);
+    pending_.push_back(std::move(update));
+    if (std::exchange(due_, true))
+        return;
+    // The timer belongs to the board's thread: started there.
+    QMetaObject::invokeMethod(&timer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void BoardFeed::flush() {
+    std::vector<Update> updates;
+    {
+        QMutexLocker lock(&mutex_);
+        updates.swap(pending_);
+        due_ = false;
+    }
+    timer_.stop();
+    for (const Update& update : updates)
+        update(board_);
 }
 
 StationBoard::StationBoard(const MonitorConfig& config, QObject* parent)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "monitor/board_feed.h"
 #include "monitor/monitor_config.h"
 #include "sensor/poll_result.h"
 #include "sensor/values.h"
@@ -8,13 +7,17 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace tlx::monitor {
 
@@ -46,6 +49,33 @@ struct StationStatus {
     QDateTime silentSince;           // UTC; set while Silent or LineDown
     std::optional<Offsets> offsets;  // as last read, with their time
     std::array<quint64, PollResultCount> results{}; // exchanges by PollResult
+};
+
+class StationBoard;
+
+// The pollers' results on their way to the board, from any thread. They are applied on the
+// board's thread together, a short while after the first of them: one wake-up of that thread per
+// batch instead of one per reading, so that a building of lines costs the rest of the monitor
+// little. Each result keeps its own time; the batch only delays when the board shows it.
+class BoardFeed : public QObject {
+    Q_OBJECT
+public:
+    using Update = std::function<void(StationBoard&)>;
+
+    // Lives on the board's thread.
+    BoardFeed(StationBoard& board, std::chrono::milliseconds delay);
+
+    // Any thread. Updates are applied in the order they were posted.
+    void post(Update update);
+    // Applies what waits now (the board's thread), as before the board changes its stations.
+    void flush();
+
+private:
+    StationBoard& board_;
+    QTimer timer_;
+    QMutex mutex_;
+    std::vector<Update> pending_;
+    bool due_ = false;
 };
 
 // A line's load, as its poller reports it.
