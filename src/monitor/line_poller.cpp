@@ -1,5 +1,6 @@
 #include "monitor/line_poller.h"
 
+#include "monitor/line_overrun.h"
 #include "monitor/service_log.h"
 
 namespace tlx::monitor {
@@ -44,6 +45,7 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
                        station.name.isEmpty()
                            ? QString::number(station.station)
                            : QStringLiteral("%1 (%2)").arg(station.station).arg(station.name));
+    new LineOverrun(line_, rounds_, this);
     connect(&rounds_, &sensor::RoundPoller::polled, this, &LinePoller::onPolled);
     connect(&rounds_, &sensor::RoundPoller::offsetsRead, this,
             [this](int station, const sensor::Offsets& offsets, const QDateTime& taken) {
