@@ -113,9 +113,8 @@ bool QtCommControl::regainLost() {
         lost_ = false;
         return true;
     }
-    // Still away: the message says what happened, not only that the device is missing.
-    if (!(line_ && line_->state() == line::Line::State::Connecting))
-        openFailure_ = lostText_;
+    // Still away, or being connected again: the message says what happened.
+    openFailure_ = lostText_;
     return false;
 }
 

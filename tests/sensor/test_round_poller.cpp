@@ -2,6 +2,7 @@
 #include "sensor/round_poller.h"
 #include "support/sim_sensor.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,10 +49,16 @@ private slots:
             if (poll.result == sensor::PollResult::Ok && roundsSinceOpened == 0)
                 answered.insert(poll.station);
         });
-        connect(&poller, &sensor::RoundPoller::roundEnded, this, [&] { ++roundsSinceOpened; });
+        QElapsedTimer sinceOpened;
+        qint64 firstRoundMs = 0;
+        connect(&poller, &sensor::RoundPoller::roundEnded, this, [&] {
+            if (roundsSinceOpened++ == 0)
+                firstRoundMs = sinceOpened.elapsed();
+        });
         connect(&poller, &sensor::RoundPoller::opened, this, [&] {
             roundsSinceOpened = 0;
             answered.clear();
+            sinceOpened.start();
         });
         poller.start();
         QCOMPARE(sensor.toggleMute(), "silent " + numbers.join(','));
@@ -68,6 +75,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reopened.size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(roundsSinceOpened > 0, 5000);
         QCOMPARE(answered.size(), stations.size());
+        qInfo("every station answered %lld ms after the line opened again", firstRoundMs);
     }
 };
 
