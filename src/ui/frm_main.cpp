@@ -94,11 +94,13 @@ void FrmMain::showChosenPortName() {
         Combo1->setToolTip({});
         return;
     }
+    // "USB Serial Port (COM23)" names its device already; a maker and product do not.
     const QString device = Combo1->itemData(chosen, Qt::ToolTipRole).toString();
     const QString name = line::portSystemName(*number, settingsDir_);
-    Combo1->setToolTip(name.isEmpty() || name.contains(device)
-                           ? (name.isEmpty() ? device : name)
-                           : QStringLiteral("%1 (%2)").arg(name, device));
+    QString tip = device;
+    if (!name.isEmpty())
+        tip = name.contains(device) ? name : QStringLiteral("%1 (%2)").arg(name, device);
+    Combo1->setToolTip(tip);
 }
 
 void FrmMain::wireEvents() {

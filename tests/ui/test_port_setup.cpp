@@ -133,6 +133,8 @@ private slots:
         f.window->load();
         QCOMPARE(list->currentIndex(), 16);
         QCOMPARE(f.window->portSetup().CommNum, qint16(23));
+        // The system keeps no name for /dev/null: the chosen port's device is the list's tooltip.
+        QCOMPARE(list->toolTip(), ports.filePath("com23"));
         QVERIFY(f.port.ops.contains("CommPort=23"));
         QVERIFY(f.window->exchange().CommOK);
         f.click("cmdCom");
