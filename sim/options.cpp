@@ -105,6 +105,10 @@ ParsedOptions parseOptions(const QStringList& arguments) {
         {"live", "Let temperature and humidity drift slowly."},
         valued("baud", "Delay replies by their wire time at this baud rate.", "N"),
         valued("turnaround", "Extra reply delay in ms (default 0, 2 with --baud).", "MS"),
+        valued("adapter-latency",
+               "Deliver a reply's bytes only at the next multiple of MS ms after they are "
+               "complete, as a USB adapter with that latency timer does.",
+               "MS"),
         valued("seed", "Seed of the random faults and drift (default 1).", "S"),
         valued("drop", "Percent of replies never sent.", "P"),
         valued("corrupt", "Percent of replies with one byte flipped.", "P"),
@@ -178,6 +182,7 @@ ParsedOptions parseOptions(const QStringList& arguments) {
     const int defaultTurnaround = o.baud > 0 ? 2 : 0;
     o.turnaround =
         std::chrono::milliseconds(check.whole("turnaround", defaultTurnaround, 0, 60000));
+    o.adapterLatency = std::chrono::milliseconds(check.whole("adapter-latency", 0, 1, 1000));
     o.seed = static_cast<unsigned>(check.whole("seed", 1, 0, 2147483647));
     o.faults.drop = check.number("drop", 0, 0, 100);
     o.faults.corrupt = check.number("corrupt", 0, 0, 100);

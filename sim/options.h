@@ -26,6 +26,8 @@ struct SimOptions {
     bool live = false;
     int baud = 0;
     std::chrono::milliseconds turnaround{0};
+    // A USB adapter's latency timer: a reply complete on the wire is delivered at the next tick.
+    std::chrono::milliseconds adapterLatency{0};
     unsigned seed = 1;
     FaultRates faults;
     bool split = false;

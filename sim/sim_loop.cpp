@@ -166,11 +166,20 @@ void SimLoop::schedule(int client, const NetRequest* header, const QByteArray& r
         reply.prepend(held);
         held.clear();
     }
-    const auto due = std::max(now + delay, lineFreeAt_);
-    lineFreeAt_ = due;
+    const auto done = std::max(now + delay, lineFreeAt_);
+    lineFreeAt_ = done;
     if (options_.split)
         lineFreeAt_ += SplitGap * static_cast<int>(reply.size());
-    outgoing_.push_back({due, client, reply, 0, closeAfter});
+    outgoing_.push_back({delivered(done), client, reply, 0, closeAfter});
+}
+
+SimLoop::Clock::time_point SimLoop::delivered(Clock::time_point done) const {
+    const Clock::duration tick = options_.adapterLatency;
+    if (tick <= Clock::duration::zero())
+        return done;
+    // Rounding up keeps the queue in the order the replies completed.
+    const auto ticks = (done - started_ + tick - Clock::duration(1)) / tick;
+    return started_ + ticks * tick;
 }
 
 QByteArray SimLoop::gatewayReply(const NetRequest& request, const QByteArray& serialReply) const {

@@ -57,6 +57,8 @@ private:
                   bool closeAfter, Clock::time_point now);
     QByteArray gatewayReply(const NetRequest& request, const QByteArray& serialReply) const;
     void write(int client, const QByteArray& bytes);
+    // When bytes complete at done reach the program: at once, or at the adapter's next tick.
+    Clock::time_point delivered(Clock::time_point done) const;
     void runDue(Clock::time_point now);
     Clock::time_point nextEvent() const;
     std::vector<Attached> newSensors() const;
@@ -75,6 +77,8 @@ private:
     std::map<int, QByteArray> held_;
     // Replies leave one after the other, as on a half-duplex wire.
     Clock::time_point lineFreeAt_{};
+    // The adapter's latency timer ticks from here.
+    Clock::time_point started_ = Clock::now();
     Clock::time_point nextDrift_ = Clock::time_point::max();
     Clock::time_point nextNoise_ = Clock::time_point::max();
     bool muted_ = false;

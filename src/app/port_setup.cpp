@@ -8,7 +8,9 @@
 namespace tlx {
 namespace {
 
-const int PortPositionsSearched = 25;
+// COM1 to COM16 stand at the positions 0 to 15; the ports above them follow as the system has
+// them, each entry's number in its text.
+const int FixedPorts = 16;
 const int BaudPositions = 4;
 const qint16 DefaultRate = 9600;
 
@@ -53,7 +55,8 @@ void PortSetup::startUp() {
             view_.chooseBaud(p);
     }
     const QString wanted = QStringLiteral("COM") + QString::number(CommNum);
-    for (int p = 0; p < PortPositionsSearched; ++p) {
+    // Every entry, the ports above COM16 too, wherever they stand in the list.
+    for (int p = 0; !view_.portEntry(p).isEmpty(); ++p) {
         if (view_.portEntry(p) == wanted) {
             view_.choosePort(p);
             break;
@@ -69,7 +72,14 @@ bool PortSetup::takeChosenPort() {
         boxes_.show(QStringLiteral("请选择端口"));
         return false;
     }
-    port_.setCommPort(static_cast<qint16>(position + 1));
+    qint16 number = static_cast<qint16>(position + 1);
+    if (position >= FixedPorts) {
+        bool ok = false;
+        const int named = view_.portEntry(position).mid(3).toInt(&ok);
+        if (ok && named > 0 && named <= 32767)
+            number = static_cast<qint16>(named);
+    }
+    port_.setCommPort(number);
     CommNum = port_.CommPort();
     return true;
 }

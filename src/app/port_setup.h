@@ -19,7 +19,8 @@ public:
     virtual int portIndex() const = 0;
     // Chooses an entry as the operator would, which runs the port choice.
     virtual void choosePort(int position) = 0;
-    // Empty past the last entry.
+    // Empty past the last entry. COM1 to COM16 at the positions 0 to 15, then the ports above
+    // 16 that the system has, in number order.
     virtual QString portEntry(int position) const = 0;
     virtual int baudIndex() const = 0;
     virtual void chooseBaud(int position) = 0;

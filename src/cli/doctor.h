@@ -52,6 +52,12 @@ std::optional<Conclusion> checkConnection(Checks& checks, const LineOptions& opt
 // silence; without a reply the sensor is searched for at the other baud rates.
 Conclusion answersOnLine(Checks& checks, const LineOptions& options, line::Line& port);
 
+// How much later than wire time and turn-around the sensor's replies arrive, over a dozen
+// readings requests on the open serial line; when that is most of the time more than a few ms,
+// the adapter's buffering named with its latency timer where the system shows it.
+std::optional<Conclusion> checkReplyDelay(Checks& checks, const LineOptions& options,
+                                          line::Line& port);
+
 // The readings request through the server: a reply, a gateway's exception, another unit's
 // reply, garbled bytes or silence.
 Conclusion answersBehindServer(Checks& checks, const LineOptions& options, line::Line& connection);

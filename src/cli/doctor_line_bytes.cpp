@@ -45,13 +45,16 @@ Conclusion answersOnLine(Checks& checks, const LineOptions& options, line::Line&
     checks.pass(QStringLiteral("no-echo"), !heard.echo,
                 Cli::tr("our own request does not come back to us"));
     if (checks.pass(QStringLiteral("answer"), heard.reply,
-                    Cli::tr("station %1 answers at %2 baud").arg(station).arg(options.baud)))
+                    Cli::tr("station %1 answers at %2 baud").arg(station).arg(options.baud))) {
+        if (auto held = checkReplyDelay(checks, options, port))
+            return *held;
         return {QStringLiteral("ok"),
                 heard.echo ? Cli::tr("The sensor answers. The adapter echoes each request; "
                                      "this program skips the echo, other tools may not.")
                            : Cli::tr("The sensor answers: nothing is wrong with the line or "
                                      "these settings."),
                 Success};
+    }
     if (!heard.other.isEmpty())
         checks.pass(QStringLiteral("garbled"), false,
                     Cli::tr("%1 bytes arrive that form no valid reply").arg(heard.other.size()));

@@ -1,5 +1,5 @@
-// ports: the serial devices present, the COMn entry that reaches each, and whether it opens;
-// then the ports/comN entries that name network endpoints.
+// ports: the serial devices present, the COMn entry that reaches each, whether it opens and
+// what the system calls it; then the ports/comN entries that name network endpoints.
 #include "cli/cli_text.h"
 #include "cli/command.h"
 #include "cli/console.h"
@@ -8,6 +8,7 @@
 #include "line/endpoint_file.h"
 #include "line/line.h"
 #include "line/port_map.h"
+#include "platform/port_details.h"
 #include "platform/port_inventory.h"
 
 #include <QFileInfo>
@@ -20,7 +21,13 @@
 namespace tlx::cli {
 namespace {
 
-constexpr qint16 LastComEntry = 16;
+// COM1 to COM16 and the numbers above them that name a port now.
+QList<qint16> comEntries(const QString& settingsDir) {
+    QList<qint16> numbers;
+    for (qint16 n = 1; n <= line::FixedPorts; ++n)
+        numbers.append(n);
+    return numbers + line::portNumbersAbove16(settingsDir);
+}
 
 struct Device {
     QStringList byId;
@@ -54,7 +61,7 @@ struct NetworkEntry {
 
 QList<NetworkEntry> networkEntries(const QString& settingsDir) {
     QList<NetworkEntry> entries;
-    for (qint16 n = 1; n <= LastComEntry; ++n) {
+    for (const qint16 n : comEntries(settingsDir)) {
         const QString path = line::devicePathFor(n, settingsDir);
         if (!QFileInfo(path).isFile())
             continue;
@@ -71,7 +78,7 @@ std::map<QString, Device> findDevices(const QString& settingsDir) {
     std::map<QString, Device> devices;
     for (const auto& [path, names] : platform::serialDevices())
         devices[path].byId = names;
-    for (qint16 n = 1; n <= LastComEntry; ++n) {
+    for (const qint16 n : comEntries(settingsDir)) {
         const QString target = platform::deviceIdentity(line::devicePathFor(n, settingsDir));
         // A ports/comN file names a network endpoint, listed below.
         if (target.isEmpty() || QFileInfo(target).isFile())
@@ -93,21 +100,25 @@ int runPorts(const CommandContext& context) {
     const auto devices = findDevices(context.settingsDir);
     for (const auto& [path, device] : devices) {
         const line::LineFailure failure = tryOpen(path);
+        const QString description = platform::portDescription(path);
         if (json) {
             list.append(
                 QJsonObject{{QStringLiteral("device"), path},
                             {QStringLiteral("entries"), QJsonArray::fromStringList(device.entries)},
                             {QStringLiteral("byId"), QJsonArray::fromStringList(device.byId)},
-                            {QStringLiteral("access"), line::lineFailureName(failure)}});
+                            {QStringLiteral("access"), line::lineFailureName(failure)},
+                            {QStringLiteral("description"), description}});
             continue;
         }
-        printResult(QStringLiteral("%1\t%2\t%3\t%4")
+        // The description last: scripts that cut the first four columns keep working.
+        printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5")
                         .arg(path,
                              device.entries.isEmpty() ? QStringLiteral("-")
                                                       : device.entries.join(QLatin1Char(',')),
                              device.byId.isEmpty() ? QStringLiteral("-")
                                                    : device.byId.join(QLatin1Char(',')),
-                             accessAdvice(failure)));
+                             accessAdvice(failure),
+                             description.isEmpty() ? QStringLiteral("-") : description));
     }
     // Network endpoints are listed, not connected to: a gateway may serve one client only.
     const QList<NetworkEntry> network = networkEntries(context.settingsDir);
@@ -116,9 +127,10 @@ int runPorts(const CommandContext& context) {
             list.append(QJsonObject{{QStringLiteral("device"), entry.url},
                                     {QStringLiteral("entries"), QJsonArray{entry.entry}},
                                     {QStringLiteral("byId"), QJsonArray()},
-                                    {QStringLiteral("access"), QStringLiteral("network")}});
+                                    {QStringLiteral("access"), QStringLiteral("network")},
+                                    {QStringLiteral("description"), QString()}});
         else
-            printResult(QStringLiteral("%1\t%2\t-\t%3")
+            printResult(QStringLiteral("%1\t%2\t-\t%3\t-")
                             .arg(entry.url, entry.entry, Cli::tr("network endpoint")));
     }
     if (json)

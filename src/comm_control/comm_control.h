@@ -34,6 +34,10 @@ public:
     virtual bool setPortOpen(bool open) = 0;
     // Why the last open failed, in words for the operator; empty after a successful open.
     virtual QString openFailure() const = 0;
+    // After the device went away by itself (an adapter pulled out), opens it again if it is
+    // back: true once it is open again, and then only once. False for a port closed or chosen
+    // on purpose, or one still away.
+    virtual bool regainLost() { return false; }
 
     virtual void setInputMode(int mode) = 0;
     virtual void setInputLen(int length) = 0;

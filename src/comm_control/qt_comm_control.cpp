@@ -32,6 +32,7 @@ void QtCommControl::setCommPort(qint16 number) {
     if (PortOpen())
         return;
     number_ = number;
+    lost_ = false;
     // A connection still being made is for the port chosen before.
     closeLine();
 }
@@ -58,6 +59,7 @@ bool QtCommControl::setPortOpen(bool open) {
     if (open == PortOpen())
         return true;
     if (!open) {
+        lost_ = false;
         closeLine();
         return true;
     }
@@ -100,6 +102,20 @@ bool QtCommControl::setPortOpen(bool open) {
 
 QString QtCommControl::openFailure() const {
     return openFailure_;
+}
+
+bool QtCommControl::regainLost() {
+    if (!lost_)
+        return false;
+    if (!PortOpen() && !(line_ && line_->state() == line::Line::State::Connecting))
+        setPortOpen(true);
+    if (PortOpen()) {
+        lost_ = false;
+        return true;
+    }
+    // Still away, or being connected again: the message says what happened.
+    openFailure_ = lostText_;
+    return false;
 }
 
 // Raw bytes and whole reads are the only way this port works, and it raises no send events.
@@ -167,11 +183,14 @@ void QtCommControl::onReadyRead() {
 }
 
 void QtCommControl::onLost() {
-    openFailure_ =
+    // The next 单次 or 循环 opens it again: no port choice is needed once it is back.
+    lostText_ =
         line_->networked()
-            ? QStringLiteral("与 %1 的连接已断开（%2），请检查网络后重新选择串口")
+            ? QStringLiteral("与 %1 的连接已断开（%2），请检查网络后点击单次或循环重试")
                   .arg(lineName_, line_->failureDetail())
-            : QStringLiteral("串口设备 %1 已断开，请检查连接后重新选择串口").arg(lineName_);
+            : QStringLiteral("串口设备 %1 已断开，请插回后点击单次或循环重试").arg(lineName_);
+    openFailure_ = lostText_;
+    lost_ = true;
     line_->close();
     raiseLater(CommEvDeviceLost);
 }

@@ -27,6 +27,7 @@ public:
     bool PortOpen() const override;
     bool setPortOpen(bool open) override;
     QString openFailure() const override;
+    bool regainLost() override;
     void setInputMode(int mode) override;
     void setInputLen(int length) override;
     void setInBufferCount(int count) override;
@@ -60,6 +61,9 @@ private:
     qint16 rThreshold_ = 0;
     qint16 commEvent_ = CommEvNone;
     QString openFailure_;
+    // The device went away by itself; cleared by a port choice or once it is open again.
+    bool lost_ = false;
+    QString lostText_;
 
     // Line events wait here until no OnComm handler is running.
     QList<qint16> lineEvents_;

@@ -23,9 +23,15 @@ void Exchange::applyReceiveSettings() {
     port_.setRThreshold(0);
 }
 
+void Exchange::regainLostPort() {
+    if (port_.regainLost())
+        CommOK = true;
+}
+
 void Exchange::sendGuarded(const WindowRequest& request) {
     sendText_.clear();
     view_.setStateText({});
+    regainLostPort();
     if (!port_.PortOpen()) {
         boxes_.show({ClosedPortMessage, {}, MessageBoxSpec::Icon::None, port_.openFailure()});
         view_.bringToFront(Indicator::NotConnected);

@@ -40,6 +40,9 @@ public:
     // The port's OnComm event.
     void OnComm();
 
+    // A port whose device went away and came back is usable again, as after a port choice.
+    void regainLostPort();
+
     void setRecCount(qint32 count);
     void clearSendText() { sendText_.clear(); }
 

@@ -11,11 +11,6 @@ using std::chrono::microseconds;
 
 constexpr int ReplyLength = protocol::registerReadReplyLength(protocol::ReadingCount);
 
-microseconds readTime(int baud) {
-    const line::WireTiming wire = line::serialTiming(baud);
-    return wire.gap + wire.character * (protocol::RequestLength + ReplyLength);
-}
-
 // As the engine waits on a serial line.
 microseconds timeout(const LineConfig& line) {
     return modbus::responseTimeout(line::serialTiming(line.baud), protocol::RequestLength,
@@ -28,9 +23,14 @@ QString milliseconds(microseconds time) {
 
 } // namespace
 
+microseconds exchangeWireTime(int baud) {
+    const line::WireTiming wire = line::serialTiming(baud);
+    return wire.gap + wire.character * (protocol::RequestLength + ReplyLength);
+}
+
 microseconds worstRoundTime(const LineConfig& line) {
     const auto live = static_cast<int>(line.stations.size()) - 1;
-    return readTime(line.baud) * live + timeout(line) * (1 + line.retries);
+    return exchangeWireTime(line.baud) * live + timeout(line) * (1 + line.retries);
 }
 
 QString lineLoadWarning(const LineConfig& line, const QString& settingsDir) {
@@ -43,11 +43,12 @@ QString lineLoadWarning(const LineConfig& line, const QString& settingsDir) {
     return QStringLiteral(
                "line %1: %2 stations at %3 baud need up to %4 ms a round (%5 ms a read, "
                "%6 × %7 ms for a dead station's tries), more than the interval of %8 ms; "
-               "a round will often run late")
+               "a round will often run late (an estimate from the wire time alone: a USB "
+               "adapter's latency timer adds to every read)")
         .arg(line.name)
         .arg(line.stations.size())
         .arg(line.baud)
-        .arg(milliseconds(round), milliseconds(readTime(line.baud)))
+        .arg(milliseconds(round), milliseconds(exchangeWireTime(line.baud)))
         .arg(1 + line.retries)
         .arg(milliseconds(timeout(line)))
         .arg(line.interval.count());

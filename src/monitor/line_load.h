@@ -8,6 +8,9 @@
 
 namespace tlx::monitor {
 
+// The wire time of one read of the readings at baud: the frame gap, the request and the reply.
+std::chrono::microseconds exchangeWireTime(int baud);
+
 // The wire time of one round of a serial line at its baud rate while one of its stations is dead:
 // every other station's read (frame gap, request and reply) and the dead station's first try and
 // retries, each waiting its whole time-out.

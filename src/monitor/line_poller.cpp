@@ -1,5 +1,6 @@
 #include "monitor/line_poller.h"
 
+#include "monitor/line_overrun.h"
 #include "monitor/service_log.h"
 
 namespace tlx::monitor {
@@ -40,6 +41,7 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
       rounds_(
           planOf(line), [this] { return makeLink(); }, this) {
     makeLabels();
+    new LineOverrun(line_, rounds_, this);
     connect(&rounds_, &sensor::RoundPoller::polled, this, &LinePoller::onPolled);
     connect(&rounds_, &sensor::RoundPoller::offsetsRead, this,
             [this](int station, const sensor::Offsets& offsets) {

@@ -82,8 +82,9 @@ void RoundPoller::becameOpen() {
     polling_ = true;
     schedule_.makeAllDue();
     emit opened();
-    // The first opening starts the rounds; after a loss they go on at the next tick.
-    if (!roundTimer_.isActive() && !halted_) {
+    // A round starts at once, the first or the one after a loss (not at the next tick: every
+    // station is to be heard from soon after the line is back), and the ticks follow from it.
+    if (!halted_ && !inRound_) {
         roundTimer_.start();
         startRound();
     }

@@ -2,6 +2,8 @@
 
 #include "sensor/backoff.h"
 
+#include <utility>
+
 namespace tlx::sensor {
 
 StationSchedule::StationSchedule(const QList<int>& stations, std::chrono::milliseconds interval,
@@ -14,6 +16,7 @@ StationSchedule::StationSchedule(const QList<int>& stations, std::chrono::millis
 void StationSchedule::startRound() {
     position_ = 0;
     probed_ = false;
+    askingAll_ = std::exchange(allDue_, false);
 }
 
 std::optional<StationSchedule::Turn> StationSchedule::next(TimePoint now) {
@@ -25,7 +28,7 @@ std::optional<StationSchedule::Turn> StationSchedule::next(TimePoint now) {
         if (station.nextTry > now)
             continue;
         const bool backedOff = station.failures >= BackoffAfterFailures;
-        if (backedOff && probed_)
+        if (backedOff && probed_ && !askingAll_)
             continue; // still due, for a later round
         probed_ = probed_ || backedOff;
         return Turn{index, station.number, true};
@@ -47,6 +50,7 @@ void StationSchedule::record(const Turn& turn, bool answered, TimePoint now) {
 void StationSchedule::makeAllDue() {
     for (Station& station : stations_)
         station.nextTry = {};
+    allDue_ = true;
 }
 
 QList<int> StationSchedule::notAskedAfter(const Turn& turn) const {

@@ -30,7 +30,8 @@ public:
     std::optional<Turn> next(TimePoint now);
     // The end of the turn just given.
     void record(const Turn& turn, bool answered, TimePoint now);
-    // After the line was gone: every station is due again at once, none is forgotten.
+    // After the line was gone: every station is due again at once, none is forgotten, and the
+    // next round asks all of them, backed off or not (each failing one once, without retry).
     void makeAllDue();
 
     // The stations after the turn just given that this round has not asked yet.
@@ -47,7 +48,9 @@ private:
     std::chrono::milliseconds interval_;
     bool backoff_ = false;
     qsizetype position_ = 0;
-    bool probed_ = false; // this round's one probe of a backed-off station was given
+    bool probed_ = false;    // this round's one probe of a backed-off station was given
+    bool allDue_ = false;    // the next round asks every station: the line has just come back
+    bool askingAll_ = false; // this round does
 };
 
 } // namespace tlx::sensor

@@ -7,6 +7,7 @@
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
 #include "ui/fonts.h"
+#include "ui/port_list.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -20,13 +21,15 @@
 #include <QStyleFactory>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tlx {
 
 FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& settingsDir,
                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      port_(port), boxes_(boxes), exchange_(port, *this, boxes),
+      port_(port), boxes_(boxes), settingsDir_(settingsDir), exchange_(port, *this, boxes),
       portSetup_(port, *this, boxes, exchange_, commFilePath(settingsDir)) {
     registerFontSubstitutions();
     setFont(windowFont());
@@ -41,7 +44,7 @@ FrmMain::FrmMain(CommControl& port, MessageBoxes& boxes, const QString& settings
         for (QGroupBox* frame : findChildren<QGroupBox*>())
             frame->setStyle(frameStyle_.get());
     }
-    placePortTooltips(settingsDir);
+    refreshPortList();
     wireEvents();
     // Focus on 单次 rather than in a text box: no caret blinks, so an idle window stays asleep.
     controls_.value(QStringLiteral("comDoOnce"))->setFocus();
@@ -55,12 +58,49 @@ void FrmMain::load() {
     portSetup_.startUp();
 }
 
-void FrmMain::placePortTooltips(const QString& settingsDir) {
+void FrmMain::refreshPortList() {
+    // The chosen entry stays, its port present or not: the choice and Save mean what they did.
+    const int chosen = Combo1->currentIndex();
+    const QString chosenText = chosen >= 0 ? Combo1->itemText(chosen) : QString();
+    const QString field = Combo1->currentText();
+    QList<qint16> above = line::portNumbersAbove16(settingsDir_);
+    if (const auto number = line::comNumber(chosenText);
+        chosen >= line::FixedPorts && number && !above.contains(*number)) {
+        above.append(*number);
+        std::sort(above.begin(), above.end());
+    }
+    const QSignalBlocker quiet(Combo1);
+    while (Combo1->count() > line::FixedPorts)
+        Combo1->removeItem(Combo1->count() - 1);
+    for (const qint16 number : above)
+        Combo1->addItem(QStringLiteral("COM%1").arg(number));
+    if (chosen >= line::FixedPorts)
+        Combo1->setCurrentIndex(Combo1->findText(chosenText));
+    else
+        Combo1->setEditText(field);
     for (int i = 0; i < Combo1->count(); ++i) {
-        const QString device = line::portDescription(static_cast<qint16>(i + 1), settingsDir);
+        const auto number = line::comNumber(Combo1->itemText(i));
+        const QString device = number ? line::portDescription(*number, settingsDir_) : QString();
         Combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无设备") : device,
                             Qt::ToolTipRole);
     }
+    showChosenPortName();
+}
+
+void FrmMain::showChosenPortName() {
+    const int chosen = Combo1->currentIndex();
+    const auto number = chosen >= 0 ? line::comNumber(Combo1->itemText(chosen)) : std::nullopt;
+    if (!number) {
+        Combo1->setToolTip({});
+        return;
+    }
+    // "USB Serial Port (COM23)" names its device already; a maker and product do not.
+    const QString device = Combo1->itemData(chosen, Qt::ToolTipRole).toString();
+    const QString name = line::portSystemName(*number, settingsDir_);
+    QString tip = device;
+    if (!name.isEmpty())
+        tip = name.contains(device) ? name : QStringLiteral("%1 (%2)").arg(name, device);
+    Combo1->setToolTip(tip);
 }
 
 void FrmMain::wireEvents() {
@@ -79,6 +119,7 @@ void FrmMain::wireEvents() {
     for (const auto& [index, set] : cmdSet.elements())
         connect(set, &QPushButton::clicked, this, [this, i = index] { cmdSet_Click(i); });
     connect(Combo1, &QComboBox::activated, this, &FrmMain::Combo1_Click);
+    connect(qobject_cast<PortList*>(Combo1), &PortList::opening, this, &FrmMain::refreshPortList);
     connect(&timer2_, &PollTimer::Timer, this, &FrmMain::Timer2_Timer);
     connect(qobject_cast<ClickLabel*>(controls_.value(QStringLiteral("lblurl"))),
             &ClickLabel::clicked, this, &FrmMain::lblurl_Click);
@@ -86,6 +127,7 @@ void FrmMain::wireEvents() {
 }
 
 void FrmMain::Combo1_Click() {
+    showChosenPortName();
     portSetup_.portChosen();
 }
 

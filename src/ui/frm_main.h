@@ -65,7 +65,11 @@ public:
 private:
     void buildControls();
     void wireEvents();
-    void placePortTooltips(const QString& settingsDir);
+    // COM1 to COM16, then the ports above 16 the system has now; each entry's device as its
+    // tooltip.
+    void refreshPortList();
+    // The system's name of the chosen port as the list's own tooltip.
+    void showChosenPortName();
     bool checkQueryEntries();
 
     // ExchangeView
@@ -88,6 +92,7 @@ private:
 
     CommControl& port_;
     MessageBoxes& boxes_;
+    QString settingsDir_;
     QHash<QString, QWidget*> controls_;
 
     QFrame* PictureShow = nullptr;

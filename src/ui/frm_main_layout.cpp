@@ -3,6 +3,7 @@
 #include "ui/click_label.h"
 #include "ui/frame_box.h"
 #include "ui/frm_main.h"
+#include "ui/port_list.h"
 #include "ui/quiet_scroll_bar.h"
 #include "ui/slanted_line.h"
 
@@ -19,7 +20,20 @@
 namespace tlx {
 namespace {
 
-enum class Kind { Frame, Picture, Area, Label, Link, Text, MultiLine, Button, Combo, Image, Line };
+enum class Kind {
+    Frame,
+    Picture,
+    Area,
+    Label,
+    Link,
+    Text,
+    MultiLine,
+    Button,
+    Combo,
+    PortCombo,
+    Image,
+    Line
+};
 
 enum Style : unsigned {
     Plain = 0,
@@ -95,7 +109,7 @@ const ControlSpec layoutTable[] = {
 
     {"Frame5", Kind::Frame, nullptr, 6360, 120, 4300, 900, "串口设置", Plain, nullptr},
     {"Label3", Kind::Label, "Frame5", 120, 240, 615, 255, "串口号", Plain, nullptr},
-    {"Combo1", Kind::Combo, "Frame5", 720, 240, 1095, 300, "COM4", Plain, nullptr},
+    {"Combo1", Kind::PortCombo, "Frame5", 720, 240, 1095, 300, "COM4", Plain, nullptr},
     {"Label5(2)", Kind::Label, "Frame5", 120, 600, 615, 255, "波特率", Plain, nullptr},
     {"Combo2", Kind::Combo, "Frame5", 720, 600, 1095, 300, "19200", Plain, nullptr},
     {"cmdCom", Kind::Button, "Frame5", 2640, 240, 975, 495, "保存设置", Plain, nullptr},
@@ -241,8 +255,9 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     }
     case Kind::Button:
         return new QPushButton(text, parent);
-    case Kind::Combo: {
-        auto* combo = new QComboBox(parent);
+    case Kind::Combo:
+    case Kind::PortCombo: {
+        auto* combo = spec.kind == Kind::PortCombo ? new PortList(parent) : new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         // Only a choice from the list counts. QComboBox would otherwise choose the entry that

@@ -59,6 +59,7 @@ void FrmMain::cmdOneM_Click() {
     }
     timer2_.setInterval(static_cast<int>(protocol::roundHalfEven(*interval)));
     timer2_.setEnabled(true);
+    exchange_.regainLostPort();
 }
 
 void FrmMain::cmdStopOnce_Click() {

@@ -54,6 +54,8 @@ private slots:
                                << "/dev/ttyS0";
         QTest::newRow("COM17 has no device") << "COM17"
                                              << "";
+        QTest::newRow("COM23 linked in the settings folder") << "COM23"
+                                                             << "<dir>/ports/com23";
         QTest::newRow("a path as given") << "/dev/ttyACM0"
                                          << "/dev/ttyACM0";
         QTest::newRow("a bare name") << "ttyUSB0"
@@ -69,8 +71,10 @@ private slots:
         QFETCH(QString, device);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath("ports"));
-        QFile link(dir.filePath("ports/com1"));
-        QVERIFY(link.open(QIODevice::WriteOnly));
+        for (const char* name : {"ports/com1", "ports/com23"}) {
+            QFile link(dir.filePath(name));
+            QVERIFY(link.open(QIODevice::WriteOnly));
+        }
         device.replace("<dir>", dir.path());
         QCOMPARE(tlx::line::resolvePortArgument(value, dir.path()), device);
     }

@@ -83,6 +83,12 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
         QTest::newRow("sensor answers") << QStringList{} << "ok" << 0 << "nothing is wrong";
+        // Replies at their wire time are on time; held to a USB adapter's 16 ms tick they are not.
+        QTest::newRow("sensor answers at its wire time")
+            << QStringList{"--baud", "9600"} << "ok" << 0 << "nothing is wrong";
+        QTest::newRow("behind an adapter's 16 ms latency timer")
+            << QStringList{"--baud", "9600", "--adapter-latency", "16"} << "adapter-latency" << 0
+            << "latency timer";
         QTest::newRow("wrong baud rate")
             << QStringList{"--sensor-baud", "19200"} << "other-baud" << 4 << "--baud 19200";
         QTest::newRow("wrong station")

@@ -20,7 +20,7 @@ private:
 };
 
 // ports/com2 links to a device, ports/com3 is a device file itself, ports/com4 dangles,
-// ports/COM5 has the wrong case and ports/com17 is beyond the last port.
+// ports/COM5 has the wrong case and ports/com17 adds a port after the sixteen of the table.
 void TestPortMap::initTestCase() {
     QVERIFY(dir_.isValid());
     QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("ports")));
@@ -54,7 +54,7 @@ void TestPortMap::devicePath_data() {
     QTest::newRow("dangling link wins") << 4 << true << ports + "/com4";
     QTest::newRow("upper case name ignored") << 5 << true << "/dev/ttyUSB4";
     QTest::newRow("no entry, default") << 1 << true << "/dev/ttyUSB0";
-    QTest::newRow("17 with ports") << 17 << true << QString();
+    QTest::newRow("17 with ports") << 17 << true << ports + "/com17";
 }
 
 void TestPortMap::devicePath() {

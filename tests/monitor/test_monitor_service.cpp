@@ -112,12 +112,16 @@ void TestMonitorService::checkConfig_data() {
         << lineWith("COM1", 31) << 0
         << QStringList{"monitor.yaml:2:3: warning: line a: 31 stations at 9600 baud need up to "
                        "1018 ms a round (26 ms a read, 2 × 122 ms for a dead station's tries), "
-                       "more than the interval of 1000 ms; a round will often run late"};
+                       "more than the interval of 1000 ms; a round will often run late (an "
+                       "estimate from the wire time alone: a USB adapter's latency timer adds to "
+                       "every read)"};
     QTest::newRow("a long time-out with retries")
         << lineWith("COM1", 2, "  baud: 19200\n  timeout: 400ms\n  retries: 2\n") << 0
         << QStringList{"monitor.yaml:2:3: warning: line a: 2 stations at 19200 baud need up to "
                        "1213 ms a round (13 ms a read, 3 × 400 ms for a dead station's tries), "
-                       "more than the interval of 1000 ms; a round will often run late"};
+                       "more than the interval of 1000 ms; a round will often run late (an "
+                       "estimate from the wire time alone: a USB adapter's latency timer adds to "
+                       "every read)"};
     QTest::newRow("a gateway's wire is not timed from here")
         << lineWith("tcp://127.0.0.1:502", 60) << 0 << QStringList{};
 }

@@ -17,7 +17,8 @@ private slots:
 void TestStationSchedule::roundsAskWhoIsDue_data() {
     QTest::addColumn<bool>("backoff");
     QTest::addColumn<QList<int>>("stations");
-    // Each round: "<ms since the start> <the stations that do not answer, or ->".
+    // Each round: "<ms since the start> <the stations that do not answer, or ->", and
+    // "returned" when the line came back before it.
     QTest::addColumn<QStringList>("rounds");
     // Each round: the stations asked, "*" for once without retry.
     QTest::addColumn<QStringList>("asked");
@@ -40,6 +41,17 @@ void TestStationSchedule::roundsAskWhoIsDue_data() {
         << true << QList<int>{1, 2}
         << QStringList{"0 2", "1000 2", "2000 2", "3000 2", "4000 -", "5000 -", "6000 2"}
         << QStringList{"1 2", "1 2*", "1 2*", "1", "1 2*", "1 2", "1 2"};
+    // Backed off before the line went away: its first round back asks them all, then back-off.
+    QTest::newRow("a returned line asks every station in its first round")
+        << true << QList<int>{1, 2, 3}
+        << QStringList{"0 1,2,3",    "1000 1,2,3",       "2000 1,2,3",
+                       "3000 1,2,3", "20000 - returned", "21000 -"}
+        << QStringList{"1 2 3", "1* 2* 3*", "1* 2* 3*", "", "1* 2* 3*", "1 2 3"};
+    QTest::newRow("stations still dead after the return are backed off again")
+        << true << QList<int>{1, 2, 3}
+        << QStringList{"0 1,2,3",     "1000 1,2,3", "2000 1,2,3", "20000 1,2,3 returned",
+                       "21000 1,2,3", "22000 1,2,3"}
+        << QStringList{"1 2 3", "1* 2* 3*", "1* 2* 3*", "1* 2* 3*", "", ""};
 }
 
 void TestStationSchedule::roundsAskWhoIsDue() {
@@ -58,6 +70,8 @@ void TestStationSchedule::roundsAskWhoIsDue() {
         for (const QString& station : parts[1].split(',', Qt::SkipEmptyParts))
             if (station != "-")
                 dead.append(station.toInt());
+        if (parts.value(2) == "returned")
+            schedule.makeAllDue();
         QStringList turns;
         schedule.startRound();
         while (const auto turn = schedule.next(now)) {

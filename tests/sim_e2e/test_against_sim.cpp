@@ -157,6 +157,40 @@ private slots:
                           1000));
         QCOMPARE(sim->boxes.shown.size(), 1);
     }
+
+    // The adapter pulled out mid-loop and plugged back: one message, then the technician's next
+    // 单次 or 循环 reads again without choosing the port anew, and the loop goes on.
+    void sensorPulledThenPluggedBackWorksWithoutChoosingAgain_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("单次") << "comDoOnce";
+        QTest::newRow("循环") << "cmdOneM";
+    }
+
+    void sensorPulledThenPluggedBackWorksWithoutChoosingAgain() {
+        QFETCH(QString, button);
+        const QStringList options{"--temperature", "21.37", "--humidity", "48.5"};
+        QVERIFY(started(options));
+        sim->loop(100);
+        QVERIFY(shows("txtValue(0)", "21.37"));
+
+        sim->sensor.vanish();
+        QFile::remove(sim->linkPath());
+        QVERIFY(waitUntil([&] { return !sim->boxes.shown.isEmpty(); }, 2000));
+        runEventLoop(500);
+        QCOMPARE(sim->boxes.texts(), QStringList{ClosedPortMessage});
+        QVERIFY(sim->boxes.shown.first().detail.contains("已断开"));
+
+        const int ticks = sim->ticks();
+        sim->setText("txtValue(0)", "");
+        QVERIFY(sim->sensor.start(sim->linkPath(), options));
+        runEventLoop(300);
+        QCOMPARE(sim->ticks(), ticks); // nothing polls until the technician asks
+        sim->click(button);
+        QVERIFY(sim->port->PortOpen());
+        QVERIFY(shows("txtValue(0)", "21.37"));
+        QVERIFY(waitUntil([&] { return sim->ticks() >= ticks + 3; }, 3000));
+        QCOMPARE(sim->boxes.shown.size(), 1);
+    }
 };
 
 QTEST_MAIN(TestAgainstSim)

@@ -1,5 +1,6 @@
 #include "support/window_fixture.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -102,6 +103,53 @@ private slots:
         QCOMPARE(f.get<QComboBox>("Combo1")->currentIndex(), -1);
         QVERIFY(!f.port.ops.contains("PortOpen=true"));
         QVERIFY(!f.window->exchange().CommOK);
+    }
+
+    // Ports above COM16 (here ports/comN links) follow the sixteen in number order, read again
+    // each time the list opens; comm.set naming one chooses it at start, Save stores its number,
+    // and the chosen entry stays while its device is away.
+    void portsAbove16FollowTheSixteen() {
+        WindowFixture f("23,9600\r\n", false);
+        auto* list = f.get<QComboBox>("Combo1");
+        QCOMPARE(list->count(), 16);
+        const QDir ports(f.dir.filePath("ports"));
+        QVERIFY(QDir(f.dir.path()).mkpath("ports"));
+        QVERIFY(QFile::link("/dev/null", ports.filePath("com40")));
+        QVERIFY(QFile::link("/dev/null", ports.filePath("com23")));
+        QVERIFY(QFile::link(ports.filePath("absent"), ports.filePath("com17")));
+        const auto reopenList = [list] {
+            list->showPopup();
+            list->hidePopup();
+        };
+        reopenList();
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        QCOMPARE(entries.mid(0, 16).join(','), "COM1,COM2,COM3,COM4,COM5,COM6,COM7,COM8,COM9,"
+                                               "COM10,COM11,COM12,COM13,COM14,COM15,COM16");
+        QCOMPARE(entries.mid(16), (QStringList{"COM23", "COM40"}));
+        QCOMPARE(list->itemData(16, Qt::ToolTipRole).toString(), ports.filePath("com23"));
+
+        f.window->load();
+        QCOMPARE(list->currentIndex(), 16);
+        QCOMPARE(f.window->portSetup().CommNum, qint16(23));
+        // The system keeps no name for /dev/null: the chosen port's device is the list's tooltip.
+        QCOMPARE(list->toolTip(), ports.filePath("com23"));
+        QVERIFY(f.port.ops.contains("CommPort=23"));
+        QVERIFY(f.window->exchange().CommOK);
+        f.click("cmdCom");
+        QCOMPARE(fileContent(f.commPath()), QByteArray("23,9600\r\n"));
+
+        QVERIFY(QFile::remove(ports.filePath("com40")));
+        QVERIFY(QFile::remove(ports.filePath("com23")));
+        reopenList();
+        QCOMPARE(list->count(), 17);
+        QCOMPARE(list->itemText(16), "COM23");
+        QCOMPARE(list->currentIndex(), 16);
+        list->setCurrentIndex(3);
+        f.window->Combo1_Click();
+        reopenList();
+        QCOMPARE(list->count(), 16);
     }
 
     void choosingAnotherPortReopensAtTheSameRate() {

@@ -412,6 +412,30 @@
         <translation>传感器有应答：线路和这些设置都没有问题。</translation>
     </message>
     <message>
+        <source>replies arrive once the sensor has sent them: %1 ms later (the median of %2), beyond wire time and turn-around</source>
+        <translation>传感器发出应答后即可收到：除去线路传输时间和传感器的响应时间，还晚 %1 ms（%2 次的中位数）</translation>
+    </message>
+    <message>
+        <source>The sensor answers, but its replies reach this computer about %1 ms after it finished them: the USB adapter holds what it receives until its latency timer runs out, which adds that much to every read.</source>
+        <translation>传感器有应答，但应答在传感器发完约 %1 ms 后才到达本机：USB 适配器会把收到的数据留到其延迟定时器（latency timer）到时才送出，每次读取都因此变慢这么多。</translation>
+    </message>
+    <message>
+        <source>Its latency timer is %1 ms (%2). Set it to 1 ms in the Device Manager: the port's Properties, Port Settings, Advanced, Latency Timer; then unplug the adapter and plug it in again.</source>
+        <translation>它的延迟定时器为 %1 ms（%2）。请在设备管理器中改为 1 ms：该端口的属性、端口设置、高级、Latency Timer；然后拔下适配器再插上。</translation>
+    </message>
+    <message>
+        <source>Its driver shows no latency timer here: look for one in the Device Manager (the port's Properties, Port Settings, Advanced) or the maker's own settings, use an adapter without one, or poll fewer stations per interval.</source>
+        <translation>它的驱动程序在这里没有显示延迟定时器：请在设备管理器（该端口的属性、端口设置、高级）或厂家自己的设置中查找，或换用没有延迟定时器的适配器，或减少每个周期轮询的站数。</translation>
+    </message>
+    <message>
+        <source>Its latency timer is %1 ms (%2). Set it to 1 ms: echo 1 | sudo tee %2 (until the adapter is plugged in again; a udev rule keeps it).</source>
+        <translation>它的延迟定时器为 %1 ms（%2）。改为 1 ms：echo 1 | sudo tee %2（在适配器重新插上之前有效；用 udev 规则可以一直保持）。</translation>
+    </message>
+    <message>
+        <source>Its driver shows no latency timer: look for one in the maker's own tools, use an adapter without one, or poll fewer stations per interval.</source>
+        <translation>它的驱动程序没有提供延迟定时器：请在厂家自己的工具中查找，或换用没有延迟定时器的适配器，或减少每个周期轮询的站数。</translation>
+    </message>
+    <message>
         <source>%1 bytes arrive that form no valid reply</source>
         <translation>收到 %1 个字节，但不构成有效应答</translation>
     </message>
