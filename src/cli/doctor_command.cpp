@@ -18,7 +18,9 @@ using doctor::Conclusion;
 
 // A bare line, not a session: the strict master would take the bytes the probe is to judge.
 Conclusion diagnose(doctor::Checks& checks, const LineOptions& options) {
-    line::Line line(options.endpoint, lineSettings(options));
+    line::LineSettings settings = lineSettings(options);
+    settings.examine = true;
+    line::Line line(options.endpoint, settings);
     if (options.networked()) {
         if (auto failed = doctor::checkConnection(checks, options, line))
             return *failed;

@@ -4,6 +4,7 @@
 #include "cli/line_session.h"
 #include "cli/port_holders.h"
 #include "platform/port_inventory.h"
+#include "platform/serial_tuning.h"
 
 namespace tlx::cli::doctor {
 namespace {
@@ -48,6 +49,10 @@ std::optional<Conclusion> checkPort(Checks& checks, const LineOptions& options, 
     if (failure != line::LineFailure::None)
         return Conclusion{QStringLiteral("cannot-open"),
                           openFailureMessage(failure, options.port, path), PortError};
+    // Low latency and RS-485 mode: what the driver answered; a device that does not know a
+    // request has nothing wrong with it.
+    for (const line::DeviceNote& note : port.deviceNotes())
+        checks.pass(note.key, note.answer != platform::TuningAnswer::Failed, note.text);
     return std::nullopt;
 }
 

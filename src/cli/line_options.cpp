@@ -17,6 +17,44 @@ constexpr int LongestTimeoutMs = 60000;
 constexpr int MostRetries = 10;
 constexpr int LongestPauseMs = 60000;
 
+// --rs485 and the options that shape it; a serial port's only.
+std::optional<QString> readRs485(const QCommandLineParser& parser, LineOptions& o) {
+    const QStringList shaping{QStringLiteral("rs485-rts"), QStringLiteral("rs485-delay-before"),
+                              QStringLiteral("rs485-delay-after")};
+    if (!parser.isSet(QStringLiteral("rs485"))) {
+        for (const QString& option : shaping)
+            if (parser.isSet(option))
+                return Cli::tr("--%1 needs --rs485.").arg(option);
+        return std::nullopt;
+    }
+    if (o.networked())
+        return Cli::tr("--rs485 is for a serial port: the server behind %1 switches the RS-485 "
+                       "direction itself.")
+            .arg(o.path);
+    line::Rs485 rs485;
+    if (parser.isSet(QStringLiteral("rs485-rts"))) {
+        const QString level = parser.value(QStringLiteral("rs485-rts"));
+        if (level != QLatin1String("high") && level != QLatin1String("low"))
+            return Cli::tr("--rs485-rts must be high or low: RTS's level while sending.");
+        rs485.rtsOnSend = level == QLatin1String("high");
+    }
+    const int longest = static_cast<int>(platform::LongestRs485Delay.count());
+    for (const auto& [option, delay] :
+         {std::pair{QStringLiteral("rs485-delay-before"), &rs485.delayBefore},
+          std::pair{QStringLiteral("rs485-delay-after"), &rs485.delayAfter}}) {
+        if (!parser.isSet(option))
+            continue;
+        const auto ms = wholeNumber(parser.value(option), 0, longest);
+        if (!ms)
+            return Cli::tr("--%1 must be a whole number of ms from 0 to %2.")
+                .arg(option)
+                .arg(longest);
+        *delay = std::chrono::milliseconds(*ms);
+    }
+    o.rs485 = rs485;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int> wholeNumber(const QString& text, int low, int high) {
@@ -59,6 +97,20 @@ void addLineOptions(QCommandLineParser& parser) {
          Cli::tr("Further attempts after a time-out or a bad CRC, 0 to 10 (default 2)."),
          QStringLiteral("N")},
         {QStringLiteral("json"), Cli::tr("Print the result as JSON.")},
+        {QStringLiteral("rs485"),
+         Cli::tr("Have the serial port's driver switch the RS-485 transceiver by RTS around each "
+                 "request (RTS high while sending, no delays), for the RS-485 ports of industrial "
+                 "PCs and boards; a port that cannot is refused. Not over the network.")},
+        {QStringLiteral("rs485-rts"),
+         Cli::tr("With --rs485: RTS's level while sending, high or low (default high)."),
+         QStringLiteral("LEVEL")},
+        {QStringLiteral("rs485-delay-before"),
+         Cli::tr("With --rs485: ms from switching RTS to the first bit, 0 to 100 (default 0)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("rs485-delay-after"),
+         Cli::tr("With --rs485: ms from the last bit to switching RTS back, 0 to 100 (default "
+                 "0)."),
+         QStringLiteral("MS")},
     });
 }
 
@@ -129,6 +181,8 @@ Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QSt
                 Cli::tr("--pause must be a whole number of ms from 0 to %1.").arg(LongestPauseMs)};
         o.pause = std::chrono::milliseconds(*ms);
     }
+    if (const auto refused = readRs485(parser, o))
+        return {{}, *refused};
     o.trace = parser.isSet(QStringLiteral("trace"));
     o.json = parser.isSet(QStringLiteral("json"));
     return {o, {}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line/device.h"
 #include "line/endpoint.h"
 
 #include "cli/option_check.h"
@@ -23,6 +24,7 @@ struct LineOptions {
     std::optional<std::chrono::milliseconds> timeout;
     int retries = 2;
     std::optional<std::chrono::milliseconds> pause;
+    std::optional<line::Rs485> rs485; // a serial line's direction control by RTS
     bool trace = false;
     bool json = false;
 

@@ -41,6 +41,9 @@ QString openFailureAdvice(line::LineFailure failure, bool networked,
         return Cli::tr("Check the cable, the address and the subnet.");
     case line::LineFailure::TimedOut:
         return Cli::tr("Check the address and any firewall between.");
+    case line::LineFailure::NoRs485:
+        return Cli::tr("Leave out --rs485 where the adapter switches the direction itself (most "
+                       "USB–RS-485 adapters do); check with: tlx3097-cli doctor");
     case line::LineFailure::Dropped:
     case line::LineFailure::Other:
         if (!networked)
@@ -56,6 +59,7 @@ line::LineSettings lineSettings(const LineOptions& options) {
     line::LineSettings settings;
     settings.baud = options.baud;
     settings.exclusive = true;
+    settings.rs485 = options.rs485;
     return settings;
 }
 
@@ -85,7 +89,12 @@ bool LineSession::open() {
 
 line::LineFailure LineSession::reopen() {
     line_.close();
-    return line_.openAndWait() ? line::LineFailure::None : line_.failure();
+    if (!line_.openAndWait())
+        return line_.failure();
+    if (options_.trace)
+        for (const line::DeviceNote& note : line_.deviceNotes())
+            printMessage(line::traceNoteText(QTime::currentTime(), note.text));
+    return line::LineFailure::None;
 }
 
 modbus::Outcome LineSession::exchange(const protocol::Request& request) {

@@ -267,6 +267,7 @@ QString QtCommControl::describeOpenFailure() const {
     case line::LineFailure::TimedOut:
         return QStringLiteral("无法连接 %1：连接超时").arg(lineName_);
     case line::LineFailure::Dropped:
+    case line::LineFailure::NoRs485: // the window asks for no RS-485 mode
     case line::LineFailure::Other:
     case line::LineFailure::None:
         break;

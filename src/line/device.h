@@ -2,17 +2,23 @@
 
 #include "line/line_failure.h"
 #include "line/wire_timing.h"
+#include "platform/serial_tuning.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace tlx::line {
 
 // How long a connection to a server may take before it counts as failed.
 constexpr std::chrono::seconds ConnectTimeout{3};
+
+// RS-485 direction control by RTS, for a serial line's transceiver.
+using Rs485 = platform::Rs485;
 
 struct LineSettings {
     int baud = 9600; // serial lines only: over the network it is the server's setting
@@ -20,6 +26,18 @@ struct LineSettings {
     // name (a link and the device it points to), finds it Busy.
     bool exclusive = false;
     std::chrono::milliseconds connectTimeout{ConnectTimeout};
+    // Serial lines only: the port's driver switches the transceiver; a port that cannot is
+    // refused at open (LineFailure::NoRs485).
+    std::optional<Rs485> rs485;
+    // Also find out at open, changing nothing, what the device could do (doctor): noted.
+    bool examine = false;
+};
+
+// What the device answered at open to a request beyond its settings, for --trace and doctor.
+struct DeviceNote {
+    QString key; // "low-latency", "rs485"
+    platform::TuningAnswer answer = platform::TuningAnswer::Unsupported;
+    QString text; // the request and the answer, one clause
 };
 
 // What carries a line's bytes: a serial device (serial_device.h) or a TCP connection to a
@@ -49,6 +67,8 @@ public:
     virtual WireTiming timing() const = 0;
     // The system's words for the last error.
     virtual QString errorString() const = 0;
+    // What the last open asked of the device and how it answered.
+    virtual QList<DeviceNote> notes() const { return {}; }
 
     // Why the last open() or connection failed.
     LineFailure failure() const { return failure_; }

@@ -49,6 +49,8 @@ public:
     LineFailure failure() const { return failure_; }
     // The system's own words for the failure, for a detail text.
     QString failureDetail() const { return failureDetail_; }
+    // What the device was asked at its last open beyond its settings, and what it answered.
+    QList<DeviceNote> deviceNotes() const { return device_->notes(); }
 
     // One RTU frame; false when the line is closed or the device refused it.
     bool write(const QByteArray& rtuFrame);

@@ -15,6 +15,7 @@ enum class LineFailure {
     Unreachable,  // no route to the host
     TimedOut,     // the connection was not made within the connect time-out
     Dropped,      // the connection or the device went away
+    NoRs485,      // the serial device cannot switch an RS-485 transceiver by RTS
     Other,        // see Line::failureDetail()
 };
 
@@ -27,7 +28,7 @@ enum class LineFailure {
 QString lineFailureText(LineFailure failure, const QString& detail, const QString& holders = {});
 
 // The failure's name in JSON: "ok", "missing", "no-permission", "busy", "unknown-host",
-// "refused", "unreachable", "timed-out", "dropped", "error".
+// "refused", "unreachable", "timed-out", "dropped", "no-rs485", "error".
 QString lineFailureName(LineFailure failure);
 
 } // namespace tlx::line

@@ -25,6 +25,15 @@ QString lineFailureText(LineFailure failure, const QString& detail, const QStrin
             .arg(detail);
     case LineFailure::TimedOut:
         return QCoreApplication::translate("Line", "no connection within a few seconds");
+    case LineFailure::NoRs485:
+        if (detail.isEmpty())
+            return QCoreApplication::translate(
+                "Line", "its driver cannot switch the RS-485 direction by RTS, which the rs485 "
+                        "setting asks for");
+        return QCoreApplication::translate(
+                   "Line", "its driver cannot switch the RS-485 direction by RTS, which the rs485 "
+                           "setting asks for (%1)")
+            .arg(detail);
     case LineFailure::Dropped:
     case LineFailure::Other:
         break;
@@ -52,6 +61,8 @@ QString lineFailureName(LineFailure failure) {
         return QStringLiteral("timed-out");
     case LineFailure::Dropped:
         return QStringLiteral("dropped");
+    case LineFailure::NoRs485:
+        return QStringLiteral("no-rs485");
     case LineFailure::Other:
         break;
     }

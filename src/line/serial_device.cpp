@@ -3,11 +3,68 @@
 #include "platform/port_descriptor.h"
 #include "platform/port_inventory.h"
 
+#include <QCoreApplication>
+
 namespace tlx::line {
+namespace {
+
+using platform::TuningAnswer;
+
+QString lowLatencyText(const platform::LowLatencyAnswer& answer) {
+    QString text;
+    switch (answer.answer) {
+    case TuningAnswer::Done:
+        text = QCoreApplication::translate("Line", "low latency asked of the driver: granted");
+        break;
+    case TuningAnswer::Unsupported:
+        text = QCoreApplication::translate(
+                   "Line", "low latency asked of the driver: the device does not know the "
+                           "request (%1)")
+                   .arg(answer.detail);
+        break;
+    case TuningAnswer::Failed:
+        text = QCoreApplication::translate("Line", "low latency asked of the driver: refused (%1)")
+                   .arg(answer.detail);
+        break;
+    }
+    if (answer.latencyTimerMs)
+        text += QCoreApplication::translate("Line", "; the adapter's latency timer is %1 ms")
+                    .arg(*answer.latencyTimerMs);
+    return text;
+}
+
+QString rs485OnText(const Rs485& rs485) {
+    return QCoreApplication::translate(
+               "Line", "RS-485 direction by RTS: on, RTS %1 while sending, switched %2 ms before "
+                       "and %3 ms after")
+        .arg(rs485.rtsOnSend ? QCoreApplication::translate("Line", "high")
+                             : QCoreApplication::translate("Line", "low"))
+        .arg(rs485.delayBefore.count())
+        .arg(rs485.delayAfter.count());
+}
+
+QString rs485SupportText(const platform::Rs485Answer& answer) {
+    switch (answer.answer) {
+    case TuningAnswer::Done:
+        return QCoreApplication::translate("Line",
+                                           "RS-485 direction by RTS: the driver has it (off)");
+    case TuningAnswer::Unsupported:
+        return QCoreApplication::translate("Line", "RS-485 direction by RTS: the driver has none "
+                                                   "(%1); the adapter switches by itself, if at "
+                                                   "all")
+            .arg(answer.detail);
+    case TuningAnswer::Failed:
+        break;
+    }
+    return QCoreApplication::translate("Line", "RS-485 direction by RTS: could not be asked (%1)")
+        .arg(answer.detail);
+}
+
+} // namespace
 
 SerialDevice::SerialDevice(QString path, const LineSettings& settings, QObject* parent)
-    : Device(parent), path_(std::move(path)), baud_(settings.baud), exclusive_(settings.exclusive) {
-}
+    : Device(parent), path_(std::move(path)), baud_(settings.baud), exclusive_(settings.exclusive),
+      rs485_(settings.rs485), examine_(settings.examine) {}
 
 SerialDevice::~SerialDevice() {
     // Errors raised while the port closes belong to nobody.
@@ -21,6 +78,7 @@ bool SerialDevice::open() {
         connect(port_.get(), &platform::SerialPort::readyRead, this, &Device::arrived);
         connect(port_.get(), &platform::SerialPort::errorOccurred, this, &SerialDevice::onError);
     }
+    notes_.clear();
     platform::SerialPort& port = *port_;
     port.setPortName(path_);
     port.setBaudRate(baud_);
@@ -29,10 +87,14 @@ bool SerialDevice::open() {
     if (port.open(QIODevice::ReadWrite)) {
         // QSerialPort locks the name it was given; a link and the device it points to are two
         // names of one line. A lock on the open device itself holds whatever the name.
-        if (!exclusive_ || platform::holdExclusively(port.handle()))
+        if (exclusive_ && !platform::holdExclusively(port.handle())) {
+            port.close();
+            setFailure(LineFailure::Busy, {});
+            return false;
+        }
+        if (tune())
             return true;
         port.close();
-        setFailure(LineFailure::Busy, {});
         return false;
     }
     LineFailure failure = LineFailure::Other;
@@ -50,6 +112,26 @@ bool SerialDevice::open() {
     setFailure(failure, port.errorString());
     port.clearError();
     return false;
+}
+
+bool SerialDevice::tune() {
+    const qintptr handle = port_->handle();
+    if (rs485_) {
+        // First, so that a port refused for it was asked nothing else.
+        const platform::Rs485Answer answer = platform::enableRs485(handle, *rs485_);
+        if (answer.answer != TuningAnswer::Done) {
+            setFailure(LineFailure::NoRs485, answer.detail);
+            return false;
+        }
+        notes_.append({QStringLiteral("rs485"), answer.answer, rs485OnText(*rs485_)});
+    } else if (examine_) {
+        const platform::Rs485Answer answer = platform::rs485Support(handle);
+        notes_.append({QStringLiteral("rs485"), answer.answer, rs485SupportText(answer)});
+    }
+    // A USB adapter otherwise holds a reply's bytes until its latency timer runs out.
+    const platform::LowLatencyAnswer lowLatency = platform::requestLowLatency(handle);
+    notes_.prepend({QStringLiteral("low-latency"), lowLatency.answer, lowLatencyText(lowLatency)});
+    return true;
 }
 
 void SerialDevice::close() {

@@ -8,4 +8,8 @@ QString traceText(const QTime& at, Direction direction, const QByteArray& bytes)
            QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+QString traceNoteText(const QTime& at, const QString& note) {
+    return at.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + note;
+}
+
 } // namespace tlx::line

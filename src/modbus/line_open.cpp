@@ -15,7 +15,8 @@ line::EndpointParse endpointFor(const QString& text, const QString& settingsDir)
 }
 
 OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
-                    const QString& settingsDir, Opening opening) {
+                    const QString& settingsDir, Opening opening,
+                    const std::optional<line::Rs485>& rs485) {
     OpenedLine opened;
     const line::EndpointParse parsed = endpointFor(endpoint, settingsDir);
     if (!parsed.endpoint) {
@@ -25,6 +26,7 @@ OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
     line::LineSettings lineSettings;
     lineSettings.baud = settings.baud;
     lineSettings.exclusive = true;
+    lineSettings.rs485 = rs485;
     opened.line = std::make_unique<line::Line>(*parsed.endpoint, lineSettings);
     opened.master = std::make_unique<RtuMaster>(*opened.line, settings);
     const bool open = opening == Opening::Wait ? opened.line->openAndWait() : opened.line->open();

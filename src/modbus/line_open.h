@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tlx::modbus {
 
@@ -29,9 +30,11 @@ enum class Opening {
     InBackground, // a connection goes on being made: line->opened() or openFailed() follows
 };
 
-// Opens the port or makes the connection and puts the engine on it. On failure the line is
-// there, closed, with its failure and failureDetail(); reopen it with line->open().
+// Opens the port or makes the connection and puts the engine on it; rs485: a serial port's
+// direction control. On failure the line is there, closed, with its failure and
+// failureDetail(); reopen it with line->open().
 OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
-                    const QString& settingsDir = {}, Opening opening = Opening::Wait);
+                    const QString& settingsDir = {}, Opening opening = Opening::Wait,
+                    const std::optional<line::Rs485>& rs485 = std::nullopt);
 
 } // namespace tlx::modbus

@@ -75,6 +75,23 @@ std::optional<int> baud(ConfigReader& reader, const Field& field, const QString&
     return std::nullopt;
 }
 
+// rs485: a mapping, {} for RTS high while sending without delays.
+std::optional<line::Rs485> rs485(ConfigReader& reader, const Field& field, const QString& name) {
+    Fields f;
+    if (!reader.fields(field.value, name, {"rts_on_send", "delay_before", "delay_after"}, f))
+        return std::nullopt;
+    line::Rs485 settings;
+    reader.set(
+        f, "rts_on_send", settings.rtsOnSend,
+        [&reader](const Field& value, const QString& key) { return reader.flag(value, key); });
+    const auto delay = [&reader](const Field& value, const QString& key) {
+        return reader.duration(value, key, milliseconds(0), platform::LongestRs485Delay);
+    };
+    reader.set(f, "delay_before", settings.delayBefore, delay);
+    reader.set(f, "delay_after", settings.delayAfter, delay);
+    return settings;
+}
+
 void readStations(ConfigReader& reader, const YAML::Node& node, QList<StationConfig>& stations) {
     if (!node.IsSequence() || node.size() == 0) {
         reader.fail(node.Mark(),
@@ -124,9 +141,9 @@ void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& 
         LineConfig line;
         Fields f;
         const QString what = QStringLiteral("a line");
-        if (!reader.fields(item, what,
-                           {"name", "port", "baud", "interval", "timeout", "retries", "stations"},
-                           f))
+        if (!reader.fields(
+                item, what,
+                {"name", "port", "baud", "interval", "timeout", "retries", "rs485", "stations"}, f))
             continue;
         if (reader.has(f, "name", item, true, what))
             readLineName(reader, f["name"], names, line.name);
@@ -145,6 +162,17 @@ void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& 
         reader.set(f, "retries", line.retries, [&reader](const Field& field, const QString& name) {
             return reader.whole(field, name, 0, 5);
         });
+        reader.set(f, "rs485", line.rs485, [&reader](const Field& field, const QString& name) {
+            return rs485(reader, field, name);
+        });
+        if (line.rs485 && !line.endpoint.isEmpty()) {
+            const auto parsed = modbus::endpointFor(line.endpoint, reader.baseDir());
+            if (parsed.endpoint && parsed.endpoint->networked())
+                reader.fail(f["rs485"].key.Mark(),
+                            QStringLiteral("rs485 is for a serial line: the server behind %1 "
+                                           "switches the RS-485 direction itself")
+                                .arg(line.endpoint));
+        }
         if (reader.has(f, "stations", item, true, what))
             readStations(reader, f["stations"].value, line.stations);
         if (const QString load = lineLoadWarning(line, reader.baseDir()); !load.isEmpty())

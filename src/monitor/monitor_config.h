@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line/device.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,6 +26,7 @@ struct LineConfig {
     std::chrono::milliseconds interval{1000};
     std::optional<std::chrono::milliseconds> timeout; // empty: the engine's default for the line
     int retries = 1;
+    std::optional<line::Rs485> rs485; // a serial line's direction control by RTS
     QList<StationConfig> stations;
     bool operator==(const LineConfig&) const = default;
 };

@@ -1,4 +1,5 @@
 #include "support/cli_process.h"
+#include "support/pty_pair.h"
 #include "support/sim_sensor.h"
 
 #include <QFile>
@@ -147,6 +148,15 @@ private slots:
         QTest::newRow("calibrate with a stray argument")
             << QStringList{"calibrate", "extra", "--temperature", "20"} << "C"
             << "calibrate takes no arguments: extra";
+        QTest::newRow("an RS-485 delay without --rs485")
+            << QStringList{"read", "--rs485-delay-before", "2"} << "C"
+            << "--rs485-delay-before needs --rs485";
+        QTest::newRow("RTS neither high nor low")
+            << QStringList{"read", "--rs485", "--rs485-rts", "on"} << "C"
+            << "--rs485-rts must be high or low";
+        QTest::newRow("an RS-485 delay past 100 ms")
+            << QStringList{"read", "--rs485", "--rs485-delay-after", "101"} << "C"
+            << "from 0 to 100";
     }
 
     void badInputIsRefusedBeforeAnythingIsSent() {
@@ -182,6 +192,30 @@ private slots:
         QVERIFY2(run.err.contains(says), qPrintable(run.err));
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.out.isEmpty());
+    }
+
+    // A port without RS-485 mode is refused at open, naming the port and the setting, with the
+    // exit code of a port that would not open; nothing reaches the line. Over the network the
+    // setting is a usage error: the server drives the direction.
+    void rs485IsRefusedWhereThePortCannotDoIt() {
+        tlx::test::PtyPair pty;
+        QVERIFY(pty.start(dir_->path()));
+        const QString port = dir_->filePath("ports/com1");
+        Run run = runCli({"read", "--port", port, "--rs485", "--rs485-delay-after", "2"});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains(QStringLiteral("Cannot open %1: its driver cannot switch the "
+                                                 "RS-485 direction by RTS, which the rs485 "
+                                                 "setting asks for")
+                                      .arg(port)),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains("Leave out --rs485"), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(pty.drain(300).isEmpty());
+
+        run = runCli({"read", "--port", "tcp://127.0.0.1:1", "--rs485"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("--rs485 is for a serial port"), qPrintable(run.err));
     }
 
     void readReportsOnlyWholeCheckedReplies_data() {

@@ -21,6 +21,8 @@ private slots:
     void reportsEveryFault();
     void oneLinePerPort_data();
     void oneLinePerPort();
+    void rs485Mapping_data();
+    void rs485Mapping();
 };
 
 void TestConfigFile::readsEveryField() {
@@ -341,6 +343,71 @@ void TestConfigFile::oneLinePerPort() {
     QCOMPARE(load.errors[0].message,
              QStringLiteral("port %1 is polled by another line already").arg(second));
     QCOMPARE(QStringLiteral("%1:%2").arg(load.errors[0].line).arg(load.errors[0].column), "6:11");
+}
+
+// A line's rs485 mapping: {} for the defaults, each key checked with its place; only a serial
+// line takes it.
+void TestConfigFile::rs485Mapping_data() {
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QString>("place"); // "line:column" of the first error; empty: accepted
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("rtsOnSend");
+    QTest::addColumn<int>("beforeMs");
+    QTest::addColumn<int>("afterMs");
+
+    const auto line = [](const QByteArray& port, const QByteArray& rs485) {
+        return "lines:\n  - name: a\n    port: " + port + "\n    rs485: " + rs485 +
+               "\n    stations: [{station: 1}]\n";
+    };
+    QTest::newRow("{} for the defaults") << line("/dev/ttyS1", "{}") << ""
+                                         << "" << true << 0 << 0;
+    QTest::newRow("every key") << line("/dev/ttyS1",
+                                       "{rts_on_send: false, delay_before: 2ms, delay_after: 1}")
+                               << ""
+                               << "" << false << 2 << 1;
+    QTest::newRow("no value") << line("/dev/ttyS1", "") << "5:5"
+                              << "rs485 must be a mapping of keys" << true << 0 << 0;
+    QTest::newRow("a flag") << line("/dev/ttyS1", "yes") << "4:12"
+                            << "rs485 must be a mapping of keys, not \"yes\"" << true << 0 << 0;
+    QTest::newRow("unknown key") << line("/dev/ttyS1", "{rts: high}") << "4:13"
+                                 << "unknown key \"rts\" in rs485; known keys: rts_on_send, "
+                                    "delay_before, delay_after"
+                                 << true << 0 << 0;
+    QTest::newRow("RTS level a word") << line("/dev/ttyS1", "{rts_on_send: high}") << "4:26"
+                                      << "rts_on_send must be true or false" << true << 0 << 0;
+    QTest::newRow("delay past 100 ms")
+        << line("/dev/ttyS1", "{delay_before: 101ms}") << "4:27"
+        << "delay_before must be a duration from 0 ms to 100 ms" << true << 0 << 0;
+    QTest::newRow("negative delay") << line("/dev/ttyS1", "{delay_after: -1}") << "4:26"
+                                    << "delay_after must be a duration" << true << 0 << 0;
+    QTest::newRow("a network line") << line("rtuovertcp://gw:4001", "{}") << "4:5"
+                                    << "rs485 is for a serial line: the server behind "
+                                       "rtuovertcp://gw:4001 switches the RS-485 direction itself"
+                                    << true << 0 << 0;
+}
+
+void TestConfigFile::rs485Mapping() {
+    QFETCH(QByteArray, yaml);
+    QFETCH(QString, place);
+    QFETCH(QString, message);
+    QFETCH(bool, rtsOnSend);
+    QFETCH(int, beforeMs);
+    QFETCH(int, afterMs);
+
+    const ConfigLoad load = parseConfig(yaml, "/tmp");
+    if (place.isEmpty()) {
+        QVERIFY2(load.config, qPrintable(load.errors.value(0).message));
+        const auto rs485 = load.config->lines[0].rs485;
+        QVERIFY(rs485);
+        QCOMPARE(rs485->rtsOnSend, rtsOnSend);
+        QCOMPARE(rs485->delayBefore.count(), beforeMs);
+        QCOMPARE(rs485->delayAfter.count(), afterMs);
+        return;
+    }
+    QVERIFY(!load.config);
+    const ConfigError& first = load.errors.value(0);
+    QVERIFY2(first.message.contains(message), qPrintable(first.message));
+    QCOMPARE(QStringLiteral("%1:%2").arg(first.line).arg(first.column), place);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

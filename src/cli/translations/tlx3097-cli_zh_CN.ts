@@ -904,6 +904,42 @@
         <source>%1. %2</source>
         <translation>%1。%2</translation>
     </message>
+    <message>
+        <source>--%1 needs --rs485.</source>
+        <translation>--%1 需要与 --rs485 一起使用。</translation>
+    </message>
+    <message>
+        <source>--rs485 is for a serial port: the server behind %1 switches the RS-485 direction itself.</source>
+        <translation>--rs485 只用于串口：%1 后面的服务器自己切换 RS-485 收发方向。</translation>
+    </message>
+    <message>
+        <source>--rs485-rts must be high or low: RTS's level while sending.</source>
+        <translation>--rs485-rts 必须是 high 或 low：发送时 RTS 的电平。</translation>
+    </message>
+    <message>
+        <source>--%1 must be a whole number of ms from 0 to %2.</source>
+        <translation>--%1 必须是 0 到 %2 之间的整数毫秒数。</translation>
+    </message>
+    <message>
+        <source>Have the serial port's driver switch the RS-485 transceiver by RTS around each request (RTS high while sending, no delays), for the RS-485 ports of industrial PCs and boards; a port that cannot is refused. Not over the network.</source>
+        <translation>由串口驱动在每次请求前后用 RTS 切换 RS-485 收发器（发送时 RTS 为高，无延时），用于工控机和板卡的 RS-485 口；不支持的端口会被拒绝。不能用于网络连接。</translation>
+    </message>
+    <message>
+        <source>With --rs485: RTS's level while sending, high or low (default high).</source>
+        <translation>与 --rs485 一起使用：发送时 RTS 的电平，high 或 low（默认 high）。</translation>
+    </message>
+    <message>
+        <source>With --rs485: ms from switching RTS to the first bit, 0 to 100 (default 0).</source>
+        <translation>与 --rs485 一起使用：从切换 RTS 到第一位的毫秒数，0 到 100（默认 0）。</translation>
+    </message>
+    <message>
+        <source>With --rs485: ms from the last bit to switching RTS back, 0 to 100 (default 0).</source>
+        <translation>与 --rs485 一起使用：从最后一位到切回 RTS 的毫秒数，0 到 100（默认 0）。</translation>
+    </message>
+    <message>
+        <source>Leave out --rs485 where the adapter switches the direction itself (most USB–RS-485 adapters do); check with: tlx3097-cli doctor</source>
+        <translation>适配器自己切换方向时（大多数 USB–RS-485 适配器如此）请去掉 --rs485；可用以下命令检查：tlx3097-cli doctor</translation>
+    </message>
 </context>
 <context>
     <name>Line</name>
@@ -970,6 +1006,54 @@
     <message>
         <source>it would not open</source>
         <translation>无法打开</translation>
+    </message>
+    <message>
+        <source>its driver cannot switch the RS-485 direction by RTS, which the rs485 setting asks for</source>
+        <translation>其驱动不能用 RTS 切换 RS-485 收发方向，而 rs485 设置需要这样做</translation>
+    </message>
+    <message>
+        <source>its driver cannot switch the RS-485 direction by RTS, which the rs485 setting asks for (%1)</source>
+        <translation>其驱动不能用 RTS 切换 RS-485 收发方向，而 rs485 设置需要这样做（%1）</translation>
+    </message>
+    <message>
+        <source>low latency asked of the driver: granted</source>
+        <translation>已向驱动请求低延迟：已准许</translation>
+    </message>
+    <message>
+        <source>low latency asked of the driver: the device does not know the request (%1)</source>
+        <translation>已向驱动请求低延迟：该设备不支持此请求（%1）</translation>
+    </message>
+    <message>
+        <source>low latency asked of the driver: refused (%1)</source>
+        <translation>已向驱动请求低延迟：被拒绝（%1）</translation>
+    </message>
+    <message>
+        <source>; the adapter's latency timer is %1 ms</source>
+        <translation>；适配器的延迟定时器为 %1 毫秒</translation>
+    </message>
+    <message>
+        <source>RS-485 direction by RTS: on, RTS %1 while sending, switched %2 ms before and %3 ms after</source>
+        <translation>用 RTS 切换 RS-485 方向：已开启，发送时 RTS 为%1，提前 %2 毫秒切换，结束后 %3 毫秒切回</translation>
+    </message>
+    <message>
+        <source>high</source>
+        <translation>高</translation>
+    </message>
+    <message>
+        <source>low</source>
+        <translation>低</translation>
+    </message>
+    <message>
+        <source>RS-485 direction by RTS: the driver has it (off)</source>
+        <translation>用 RTS 切换 RS-485 方向：驱动支持（未开启）</translation>
+    </message>
+    <message>
+        <source>RS-485 direction by RTS: the driver has none (%1); the adapter switches by itself, if at all</source>
+        <translation>用 RTS 切换 RS-485 方向：驱动不支持（%1）；如需切换，只能由适配器自己完成</translation>
+    </message>
+    <message>
+        <source>RS-485 direction by RTS: could not be asked (%1)</source>
+        <translation>用 RTS 切换 RS-485 方向：无法查询（%1）</translation>
     </message>
 </context>
 </TS>
