@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <chrono>
@@ -28,9 +30,31 @@ struct LineConfig {
     bool operator==(const LineConfig&) const = default;
 };
 
+// TLS of the HTTP port, from the web configuration's tls_server_config.
+struct WebTlsConfig {
+    QString certFile;
+    QString keyFile;
+    QString clientCaFile;           // the CA a client's certificate must be signed by
+    bool requireClientCert = false; // RequireAndVerifyClientCert
+    bool tls13Only = false;         // min_version TLS13; else TLS 1.2 or later
+    bool operator==(const WebTlsConfig&) const = default;
+};
+
+// The web configuration file Prometheus exporters share: TLS, users, headers and a rate limit.
+struct WebConfig {
+    std::optional<WebTlsConfig> tls;              // absent: plain HTTP
+    QList<QPair<QString, QByteArray>> users;      // user and bcrypt hash; empty: no login
+    QList<QPair<QByteArray, QByteArray>> headers; // added to every answer
+    std::chrono::milliseconds rateInterval{0};    // 0: no rate limit
+    int rateBurst = 0;
+    bool operator==(const WebConfig&) const = default;
+};
+
 struct HttpConfig {
     QString address = QStringLiteral("127.0.0.1");
     quint16 port = 9797;
+    QString webConfigFile; // empty: plain HTTP for everyone
+    WebConfig web;         // read from webConfigFile
     bool operator==(const HttpConfig&) const = default;
 };
 
@@ -44,6 +68,8 @@ struct MqttConfig {
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString credentialsFile; // "user:password" on its first line; empty: no login
     QString caFile;          // set: TLS to the broker, checked against this CA
+    QString certFile;        // set with keyFile: the monitor's client certificate
+    QString keyFile;
     int keepAliveSeconds = 60;
     int qos = 1;
     bool operator==(const MqttConfig&) const = default;
