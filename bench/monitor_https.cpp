@@ -3,7 +3,7 @@
 // Debian's curl as Prometheus asks (gzip, one kept-alive connection), then COUNT / 10 times on a
 // new connection each. The CPU is this process's, the server's alone; the times are curl's for
 // each request. Prints "key value" lines like the other benches.
-#include "monitor/http_server.h"
+#include "monitor/http/http_server.h"
 #include "monitor/metrics.h"
 #include "monitor/station_board.h"
 #include "process_stats.h"

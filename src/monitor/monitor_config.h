@@ -53,8 +53,8 @@ struct WebConfig {
 struct HttpConfig {
     QString address = QStringLiteral("127.0.0.1");
     quint16 port = 9797;
-    QString webConfigFile; // empty: plain HTTP for everyone
-    WebConfig web;         // read from webConfigFile
+    QString webConfigFile{}; // empty: plain HTTP for everyone
+    WebConfig web{};         // read from webConfigFile
     bool operator==(const HttpConfig&) const = default;
 };
 

@@ -1,4 +1,4 @@
-#include "monitor/http_connections.h"
+#include "monitor/http/http_connections.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -159,6 +159,7 @@ void HttpConnections::acceptTls(qintptr descriptor) {
         disconnect(socket, nullptr, this, nullptr);
         handOn(socket);
     });
+    // A failed handshake (no client certificate, an old version, not TLS) ends the connection.
     connect(socket, &QSslSocket::errorOccurred, this, [socket] { socket->abort(); });
     connect(socket, &QSslSocket::disconnected, this, [this, socket] {
         if (handshakes_.removeOne(socket))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "monitor/http/access_gate.h"
+#include "monitor/http/http_connections.h"
 #include "monitor/http/tls_watch.h"
-#include "monitor/http_connections.h"
 #include "monitor/monitor_config.h"
 
 #include <QHttpServer>
