@@ -16,6 +16,7 @@ struct ConfigError {
     int line = 0;
     int column = 0;
     QString message;
+    QString file; // empty: the configuration itself; else the file it names (the web configuration)
 };
 
 struct ConfigLoad {
@@ -25,11 +26,13 @@ struct ConfigLoad {
 };
 
 // Reads the YAML text of a configuration. Relative file names in it (the MQTT credentials and
-// CA files) are taken from baseDir.
-ConfigLoad parseConfig(const QByteArray& yaml, const QString& baseDir);
+// CA files, the web configuration) are taken from baseDir. webConfigFile (an absolute name),
+// when set, is read in place of http.web_config (--web.config.file).
+ConfigLoad parseConfig(const QByteArray& yaml, const QString& baseDir,
+                       const QString& webConfigFile = {});
 
 // Reads the configuration file at path.
-ConfigLoad loadConfigFile(const QString& path);
+ConfigLoad loadConfigFile(const QString& path, const QString& webConfigFile = {});
 
 // "path:line:column: message", as compilers report, one line per error or warning.
 QString configErrorText(const QString& path, const ConfigError& error);

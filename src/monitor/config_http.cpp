@@ -7,7 +7,12 @@ namespace tlx::monitor::configfile {
 
 void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http) {
     Fields f;
-    if (!reader.fields(node, QStringLiteral("http"), {"listen"}, f) || f.count("listen") == 0)
+    if (!reader.fields(node, QStringLiteral("http"), {"listen", "web_config"}, f))
+        return;
+    reader.set(
+        f, "web_config", http.webConfigFile,
+        [&reader](const Field& field, const QString& name) { return reader.path(field, name); });
+    if (f.count("listen") == 0)
         return;
     const Field& field = f["listen"];
     const auto listen = reader.text(field, QStringLiteral("listen"));
@@ -29,6 +34,18 @@ void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http) {
     }
     http.address = host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host;
     http.port = static_cast<quint16>(port);
+}
+
+void warnOpenHttp(ConfigReader& reader, const YAML::Node& where, const HttpConfig& http) {
+    const QHostAddress address(http.address);
+    const bool clientCertificates = http.web.tls && http.web.tls->requireClientCert;
+    if (address.isLoopback() || !http.web.users.isEmpty() || clientCertificates)
+        return;
+    reader.warn(where.Mark(),
+                QStringLiteral("the monitor listens on %1 beyond this machine, and neither users "
+                               "nor client certificates keep anyone from reading every sensor; "
+                               "see http.web_config")
+                    .arg(http.address));
 }
 
 } // namespace tlx::monitor::configfile

@@ -66,7 +66,8 @@ void readMqtt(ConfigReader& reader, const YAML::Node& node, MqttConfig& mqtt) {
     Fields f;
     if (!reader.fields(node, QStringLiteral("mqtt"),
                        {"host", "port", "client_id", "topic_prefix", "discovery",
-                        "discovery_prefix", "credentials_file", "ca_file", "keepalive", "qos"},
+                        "discovery_prefix", "credentials_file", "ca_file", "cert_file", "key_file",
+                        "keepalive", "qos"},
                        f))
         return;
     // Each rule as set takes it: the field and its key.
@@ -91,6 +92,16 @@ void readMqtt(ConfigReader& reader, const YAML::Node& node, MqttConfig& mqtt) {
     reader.set(f, "discovery_prefix", mqtt.discoveryPrefix, with(topic));
     reader.set(f, "credentials_file", mqtt.credentialsFile, path);
     reader.set(f, "ca_file", mqtt.caFile, path);
+    reader.set(f, "cert_file", mqtt.certFile, path);
+    reader.set(f, "key_file", mqtt.keyFile, path);
+    // A client certificate goes with its key, over TLS.
+    for (const auto& [given, missing] :
+         {std::pair("cert_file", "key_file"), std::pair("key_file", "cert_file"),
+          std::pair("cert_file", "ca_file")}) {
+        if (f.count(given) != 0 && f.count(missing) == 0)
+            reader.fail(f[given].key.Mark(),
+                        QStringLiteral("mqtt %1 needs %2 as well").arg(given, missing));
+    }
     reader.set(f, "keepalive", mqtt.keepAliveSeconds, with(keepAlive));
     reader.set(f, "qos", mqtt.qos, [&reader](const Field& field, const QString& name) {
         return reader.whole(field, name, 0, 2);

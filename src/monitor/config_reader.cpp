@@ -17,11 +17,11 @@ QString quoted(const YAML::Node& node) {
 }
 
 void ConfigReader::fail(const YAML::Mark& mark, const QString& message) {
-    errors.append({mark.line + 1, mark.column + 1, message});
+    errors.append({mark.line + 1, mark.column + 1, message, {}});
 }
 
 void ConfigReader::warn(const YAML::Mark& mark, const QString& message) {
-    warnings.append({mark.line + 1, mark.column + 1, message});
+    warnings.append({mark.line + 1, mark.column + 1, message, {}});
 }
 
 bool ConfigReader::fields(const YAML::Node& node, const QString& what, const QStringList& known,

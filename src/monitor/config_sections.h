@@ -11,8 +11,13 @@ namespace tlx::monitor::configfile {
 
 // config_lines.cpp: the lines, their ports and their stations, and each line's load.
 void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& lines);
-// config_http.cpp: the address /metrics and the page listen on.
+// config_http.cpp: the address /metrics and the page listen on, and the web configuration's file.
 void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http);
+// config_http.cpp: the warning for a port beyond this machine that anyone may ask, at where.
+void warnOpenHttp(ConfigReader& reader, const YAML::Node& where, const HttpConfig& http);
+// config_web.cpp: the web configuration file at path (TLS, users, headers, rate limit); its
+// faults carry its own name, place and file names relative to its own folder.
+void readWebConfig(ConfigReader& reader, const QString& path, WebConfig& web);
 // config_mqtt.cpp: the broker, the login files and every topic name.
 void readMqtt(ConfigReader& reader, const YAML::Node& node, MqttConfig& mqtt);
 // config_history.cpp: the page's history file and its retention.

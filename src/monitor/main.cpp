@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -57,7 +58,12 @@ int main(int argc, char** argv) {
                        "column (and warn of a line whose stations cannot fit its interval), "
                        "and exit."),
         QStringLiteral("FILE"));
-    parser.addOptions({config, check});
+    const QCommandLineOption webConfig(
+        QStringLiteral("web.config.file"),
+        QStringLiteral("The web configuration (TLS, users, rate limit), in the format Prometheus "
+                       "exporters share; in place of http.web_config."),
+        QStringLiteral("FILE"));
+    parser.addOptions({config, check, webConfig});
     if (!parser.parse(app.arguments())) {
         logLine(parser.errorText());
         return UsageError;
@@ -72,20 +78,22 @@ int main(int argc, char** argv) {
         return UsageError;
     }
 
+    const QString webConfigFile =
+        parser.isSet(webConfig) ? QFileInfo(parser.value(webConfig)).absoluteFilePath() : QString();
     if (parser.isSet(check)) {
         const QString path = parser.value(check);
-        if (!reportErrors(path, loadConfigFile(path)))
+        if (!reportErrors(path, loadConfigFile(path, webConfigFile)))
             return BadConfiguration;
         std::printf("%s: ok\n", qPrintable(path));
         return 0;
     }
 
     const QString path = parser.value(config);
-    const ConfigLoad load = loadConfigFile(path);
+    const ConfigLoad load = loadConfigFile(path, webConfigFile);
     if (!reportErrors(path, load))
         return BadConfiguration;
 
-    Service service(path);
+    Service service(path, webConfigFile);
     if (!service.start(*load.config))
         return Failed;
     QObject::connect(&serviceSignals, &ServiceSignals::reloadRequested, &service, &Service::reload);

@@ -2,7 +2,9 @@
 
 #include "line/device.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <chrono>
@@ -31,23 +33,44 @@ struct LineConfig {
     bool operator==(const LineConfig&) const = default;
 };
 
-// Whether two lines are polled alike: the same name, port, timing and station numbers in the
-// same order. Names and locations of stations are labels: a reload that changes only them keeps
-// the line's poller, its stations' state and counters (poller_threads.cpp).
-inline bool samePolling(const LineConfig& a, const LineConfig& b) {
-    if (a.name != b.name || a.endpoint != b.endpoint || a.baud != b.baud ||
-        a.interval != b.interval || a.timeout != b.timeout || a.retries != b.retries ||
-        a.stations.size() != b.stations.size())
+// Whether two lines are polled alike: every setting the same, stations by number in the same
+// order. Names and locations of stations are labels: a reload that changes only them keeps the
+// line's poller, its stations' state and counters (poller_threads.cpp).
+inline bool samePolling(const LineConfig& a, LineConfig b) {
+    if (a.stations.size() != b.stations.size())
         return false;
-    for (qsizetype i = 0; i < a.stations.size(); ++i)
-        if (a.stations[i].station != b.stations[i].station)
-            return false;
-    return true;
+    for (qsizetype i = 0; i < a.stations.size(); ++i) {
+        b.stations[i].name = a.stations[i].name;
+        b.stations[i].location = a.stations[i].location;
+    }
+    return a == b;
 }
+
+// TLS of the HTTP port, from the web configuration's tls_server_config.
+struct WebTlsConfig {
+    QString certFile;
+    QString keyFile;
+    QString clientCaFile;           // the CA a client's certificate must be signed by
+    bool requireClientCert = false; // RequireAndVerifyClientCert
+    bool tls13Only = false;         // min_version TLS13; else TLS 1.2 or later
+    bool operator==(const WebTlsConfig&) const = default;
+};
+
+// The web configuration file Prometheus exporters share: TLS, users, headers and a rate limit.
+struct WebConfig {
+    std::optional<WebTlsConfig> tls;              // absent: plain HTTP
+    QList<QPair<QString, QByteArray>> users;      // user and bcrypt hash; empty: no login
+    QList<QPair<QByteArray, QByteArray>> headers; // added to every answer
+    std::chrono::milliseconds rateInterval{0};    // 0: no rate limit
+    int rateBurst = 0;
+    bool operator==(const WebConfig&) const = default;
+};
 
 struct HttpConfig {
     QString address = QStringLiteral("127.0.0.1");
     quint16 port = 9797;
+    QString webConfigFile{}; // empty: plain HTTP for everyone
+    WebConfig web{};         // read from webConfigFile
     bool operator==(const HttpConfig&) const = default;
 };
 
@@ -61,6 +84,8 @@ struct MqttConfig {
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString credentialsFile; // "user:password" on its first line; empty: no login
     QString caFile;          // set: TLS to the broker, checked against this CA
+    QString certFile;        // set with keyFile: the monitor's client certificate
+    QString keyFile;
     int keepAliveSeconds = 60;
     int qos = 1;
     bool operator==(const MqttConfig&) const = default;

@@ -32,8 +32,9 @@ QString MonitorSession::listen() {
     const QString host = config_.http.address.contains(QLatin1Char(':'))
                              ? QStringLiteral("[%1]").arg(config_.http.address)
                              : config_.http.address;
-    logLine(QStringLiteral("metrics on http://%1:%2/metrics").arg(host).arg(http_->port()));
-    logLine(QStringLiteral("page on http://%1:%2/").arg(host).arg(http_->port()));
+    const QString scheme = http_->tls() ? QStringLiteral("https") : QStringLiteral("http");
+    logLine(QStringLiteral("metrics on %1://%2:%3/metrics").arg(scheme, host).arg(http_->port()));
+    logLine(QStringLiteral("page on %1://%2:%3/").arg(scheme, host).arg(http_->port()));
     return {};
 }
 
@@ -57,7 +58,10 @@ QString MonitorSession::start() {
 
 QString MonitorSession::reload(const MonitorConfig& config) {
     const bool mqttChanged = config.mqtt != config_.mqtt;
-    const bool httpChanged = config.http != config_.http;
+    // Another web configuration applies to the next requests and connections on the same port.
+    const bool httpChanged =
+        config.http.address != config_.http.address || config.http.port != config_.http.port;
+    const bool webChanged = config.http.web != config_.http.web;
     // A new broker session says offline for the stations it knew, on the broker it knew.
     if (mqttChanged)
         mqtt_.reset();
@@ -75,6 +79,9 @@ QString MonitorSession::reload(const MonitorConfig& config) {
         http_.reset();
         if (const QString why = listen(); !why.isEmpty())
             return why;
+    } else if (webChanged) {
+        http_->configure(config.http.web);
+        logLine(QStringLiteral("the web configuration changed; the next requests follow it"));
     }
     if (mqttChanged)
         return startMqtt();

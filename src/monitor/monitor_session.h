@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/history/history.h"
-#include "monitor/http_server.h"
+#include "monitor/http/http_server.h"
 #include "monitor/monitor_config.h"
 #include "monitor/mqtt/mqtt_bridge.h"
 #include "monitor/poller_threads.h"

@@ -7,8 +7,9 @@
 
 namespace tlx::monitor {
 
-Service::Service(QString configPath, QObject* parent)
-    : QObject(parent), configPath_(std::move(configPath)) {}
+Service::Service(QString configPath, QString webConfigFile, QObject* parent)
+    : QObject(parent), configPath_(std::move(configPath)),
+      webConfigFile_(std::move(webConfigFile)) {}
 
 bool Service::start(const MonitorConfig& config) {
     session_.reset();
@@ -34,7 +35,7 @@ void Service::logPolling(const MonitorConfig& config) const {
 
 void Service::reload() {
     logLine(QStringLiteral("reading %1 again").arg(configPath_));
-    const ConfigLoad load = loadConfigFile(configPath_);
+    const ConfigLoad load = loadConfigFile(configPath_, webConfigFile_);
     for (const QString& line : configLoadText(configPath_, load))
         logLine(line);
     if (!load.config) {

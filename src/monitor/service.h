@@ -14,7 +14,8 @@ namespace tlx::monitor {
 class Service : public QObject {
     Q_OBJECT
 public:
-    explicit Service(QString configPath, QObject* parent = nullptr);
+    // webConfigFile: --web.config.file, read in place of http.web_config; empty: the file's own.
+    explicit Service(QString configPath, QString webConfigFile = {}, QObject* parent = nullptr);
 
     // Starts from the configuration; false (with its errors logged) when it cannot.
     bool start(const MonitorConfig& config);
@@ -28,6 +29,7 @@ private:
     void logPolling(const MonitorConfig& config) const;
 
     QString configPath_;
+    QString webConfigFile_;
     std::unique_ptr<MonitorSession> session_;
 };
 

@@ -63,7 +63,7 @@ public:
 
     // The port of "metrics on http://127.0.0.1:PORT/metrics"; 0 when it did not say.
     quint16 waitForPort() {
-        static const QRegularExpression line(QStringLiteral("metrics on http://[^ ]+:(\\d+)/"));
+        static const QRegularExpression line(QStringLiteral("metrics on https?://[^ ]+:(\\d+)/"));
         return static_cast<quint16>(waitForLog(line).captured(1).toUInt());
     }
 

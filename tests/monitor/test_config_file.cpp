@@ -242,6 +242,12 @@ void TestConfigFile::refusesFaultyFiles_data() {
                                             << 4 << 14 << "from 5 to 65535";
     QTest::newRow("mqtt unknown key") << good + "mqtt:\n  password: x\n"
                                       << 4 << 3 << "unknown key \"password\"";
+    QTest::newRow("mqtt certificate without its key")
+        << good + "mqtt:\n  ca_file: ca.crt\n  cert_file: monitor.crt\n"
+        << 5 << 3 << "mqtt cert_file needs key_file as well";
+    QTest::newRow("mqtt client certificate without TLS")
+        << good + "mqtt:\n  cert_file: monitor.crt\n  key_file: monitor.key\n"
+        << 4 << 3 << "mqtt cert_file needs ca_file as well";
 }
 
 void TestConfigFile::refusesFaultyFiles() {

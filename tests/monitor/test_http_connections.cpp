@@ -1,4 +1,4 @@
-#include "monitor/http_server.h"
+#include "monitor/http/http_server.h"
 
 #include <QHttpServer>
 #include <QTcpSocket>

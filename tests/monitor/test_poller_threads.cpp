@@ -1,4 +1,4 @@
-#include "monitor/http_server.h"
+#include "monitor/http/http_server.h"
 #include "monitor/poller_threads.h"
 #include "monitor/station_board.h"
 #include "support/sim_sensor.h"

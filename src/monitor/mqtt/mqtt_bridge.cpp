@@ -38,6 +38,8 @@ QString MqttBridge::start() {
     options.clientId = config_.clientId;
     options.keepAliveSeconds = config_.keepAliveSeconds;
     options.caFile = config_.caFile;
+    options.certFile = config_.certFile;
+    options.keyFile = config_.keyFile;
     options.willTopic = topics_.status();
     options.willPayload = Offline;
     options.qos = config_.qos;

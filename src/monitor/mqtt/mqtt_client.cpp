@@ -68,10 +68,19 @@ QString MqttClient::configure(const ClientOptions& options) {
         QFile ca(options.caFile);
         if (!ca.open(QIODevice::ReadOnly))
             return QStringLiteral("mqtt: ca_file %1: %2").arg(options.caFile, ca.errorString());
+        for (const QString& path : {options.certFile, options.keyFile}) {
+            QFile file(path);
+            if (!path.isEmpty() && !file.open(QIODevice::ReadOnly))
+                return QStringLiteral("mqtt: %1: %2").arg(path, file.errorString());
+        }
+        const QByteArray cert = QFile::encodeName(options.certFile);
+        const QByteArray key = QFile::encodeName(options.keyFile);
         const int rc = mosquitto_tls_set(mosq_, QFile::encodeName(options.caFile).constData(),
-                                         nullptr, nullptr, nullptr, nullptr);
+                                         nullptr, cert.isEmpty() ? nullptr : cert.constData(),
+                                         key.isEmpty() ? nullptr : key.constData(), nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
-            return QStringLiteral("mqtt: ca_file %1: %2").arg(options.caFile, errorText(rc));
+            return QStringLiteral("mqtt: ca_file %1, cert_file and key_file: %2")
+                .arg(options.caFile, errorText(rc));
     }
     if (!options.willTopic.isEmpty()) {
         const int rc = mosquitto_will_set(mosq_, options.willTopic.toUtf8().constData(),

@@ -20,7 +20,9 @@ struct ClientOptions {
     int keepAliveSeconds = 60;
     QString user; // empty: no login
     QString password;
-    QString caFile; // set: TLS, the broker's certificate and host name checked against it
+    QString caFile;   // set: TLS, the broker's certificate and host name checked against it
+    QString certFile; // with keyFile: the client certificate a broker may ask for
+    QString keyFile;
     QString willTopic;
     QByteArray willPayload; // sent retained by the broker when the session ends unclean
     int qos = 1;

@@ -93,6 +93,8 @@ private slots:
     void stateArrivesAgainAfterTheBrokerRestarts();
     void loginAndTls_data();
     void loginAndTls();
+    void clientCertificate_data();
+    void clientCertificate();
     void badSettingsSendNothing_data();
     void badSettingsSendNothing();
 
@@ -123,6 +125,12 @@ void TestMqttBridge::initTestCase() {
              {"openssl",
               {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
                "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "san.ext"}},
+             {"openssl", QStringList{"req"} + ec +
+                             QStringList{"-keyout", "client.key", "-out", "client.csr", "-subj",
+                                         "/CN=tlx3097-monitor"}},
+             {"openssl",
+              {"x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+               "-CAcreateserial", "-out", "client.crt", "-days", "2"}},
              {"mosquitto_passwd", {"-b", "-c", "passwd", "monitor", "s3cret"}},
          }) {
         const QString failure = run(program, arguments, dir);
@@ -345,6 +353,42 @@ void TestMqttBridge::loginAndTls() {
     }
     QVERIFY2(!log.text().contains("s3cret") && !log.text().contains("wr0ng"),
              qPrintable(log.text()));
+}
+
+void TestMqttBridge::clientCertificate_data() {
+    QTest::addColumn<bool>("withCertificate");
+    QTest::newRow("the monitor's certificate") << true;
+    QTest::newRow("no certificate") << false;
+}
+
+// A broker that requires a client certificate signed by its CA.
+void TestMqttBridge::clientCertificate() {
+    QFETCH(bool, withCertificate);
+    MosquittoBroker broker({"cafile " + pki_.filePath("ca.crt"),
+                            "certfile " + pki_.filePath("server.crt"),
+                            "keyfile " + pki_.filePath("server.key"), "require_certificate true"});
+    QCOMPARE(broker.start(), QString());
+    MonitorConfig config = monitorConfig(broker.port());
+    config.mqtt.caFile = pki_.filePath("ca.crt");
+    if (withCertificate) {
+        config.mqtt.certFile = pki_.filePath("client.crt");
+        config.mqtt.keyFile = pki_.filePath("client.key");
+    }
+    StationBoard board(config);
+    board.recordReading("hall 1", 1, reading(20));
+    MqttSubscriber witness;
+    QVERIFY(witness.start(broker.port(), Everything,
+                          {"--cafile", pki_.filePath("ca.crt"), "--cert",
+                           pki_.filePath("client.crt"), "--key", pki_.filePath("client.key")}));
+    MqttBridge bridge(config.mqtt, board);
+    QCOMPARE(bridge.start(), QString());
+    if (withCertificate) {
+        QTRY_COMPARE(witness.latest(Available1), "online");
+    } else {
+        QTest::qWait(2500);
+        QVERIFY(!bridge.isConnected());
+        QVERIFY(!witness.has(Status));
+    }
 }
 
 void TestMqttBridge::badSettingsSendNothing_data() {

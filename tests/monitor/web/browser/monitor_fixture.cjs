@@ -2,7 +2,7 @@
 // tlx3097-monitor polling simulated lines (tlx3097-sim on temporary links), its page on a free
 // loopback port, and Debian's chromium for it; everything started is stopped by stop().
 const { chromium } = require("playwright-core");
-const { spawn } = require("node:child_process");
+const { execFileSync, spawn } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -24,6 +24,16 @@ class MonitorFixture {
     this.browser = null;
   }
 
+  // A certificate for 127.0.0.1 made by Debian's openssl in the fixture's folder: its files.
+  makeCertificate() {
+    const cert = path.join(this.folder, "monitor.crt");
+    const key = path.join(this.folder, "monitor.key");
+    execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+      "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+      "-addext", "subjectAltName=IP:127.0.0.1"], { stdio: "ignore" });
+    return { cert, key };
+  }
+
   // Starts a program and waits for a line of its output that matches; the child and the match.
   startUntil(program, args, stream, pattern) {
     const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
@@ -42,8 +52,8 @@ class MonitorFixture {
 
   // lines: [{name, interval, baud?, simArgs, stations: [{station, name, location}]}]. Each line gets
   // its own simulator (simArgs added to its link); the page's URL, and the simulators by line
-  // name for their signals.
-  async startMonitor(lines) {
+  // name for their signals. webConfig: the text of a web configuration (TLS, users) to name.
+  async startMonitor(lines, webConfig = null) {
     const sims = {};
     let yaml = "lines:\n";
     for (const line of lines) {
@@ -59,12 +69,16 @@ class MonitorFixture {
       }
     }
     yaml += 'http:\n  listen: "127.0.0.1:0"\n';
+    if (webConfig !== null) {
+      fs.writeFileSync(path.join(this.folder, "web.yml"), webConfig);
+      yaml += "  web_config: web.yml\n";
+    }
     yaml += `history:\n  path: ${JSON.stringify(path.join(this.folder, "history.sqlite"))}\n`;
     const config = path.join(this.folder, "monitor.yaml");
     fs.writeFileSync(config, yaml);
     const { match } = await this.startUntil(this.monitorProgram, ["--config", config], "stderr",
-      /metrics on http:\/\/[^ ]+:(\d+)\//);
-    return { url: `http://127.0.0.1:${match[1]}/`, sims };
+      /metrics on (https?):\/\/[^ ]+:(\d+)\//);
+    return { url: `${match[1]}://127.0.0.1:${match[2]}/`, sims };
   }
 
   async launchBrowser() {

@@ -1,5 +1,6 @@
-#include "monitor/http_connections.h"
+#include "monitor/http/http_connections.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -106,24 +107,87 @@ private:
 HttpConnections::HttpConnections(const HttpLimits& limits, QObject* parent)
     : QTcpServer(parent), limits_(limits) {}
 
+// Room for one more connection: the oldest idle one closed when there are too many. False when
+// every one is in the middle of a request.
+bool HttpConnections::makeRoom() {
+    if (openConnections() < limits_.connections)
+        return true;
+    const auto oldestIdle = std::find_if(connections_.begin(), connections_.end(),
+                                         [](const Connection* c) { return c->isIdle(); });
+    if (oldestIdle == connections_.end())
+        return false;
+    (*oldestIdle)->socket()->abort();
+    return true;
+}
+
 void HttpConnections::incomingConnection(qintptr descriptor) {
-    if (connections_.size() >= limits_.connections) {
-        const auto oldestIdle = std::find_if(connections_.begin(), connections_.end(),
-                                             [](const Connection* c) { return c->isIdle(); });
-        if (oldestIdle == connections_.end()) {
-            // Every one is busy: this one waits for nothing.
-            QTcpSocket refused;
-            refused.setSocketDescriptor(descriptor);
-            refused.abort();
-            return;
-        }
-        (*oldestIdle)->socket()->abort();
+    if (!makeRoom()) {
+        // Every one is busy: this one waits for nothing.
+        QTcpSocket refused;
+        refused.setSocketDescriptor(descriptor);
+        refused.abort();
+        return;
+    }
+    if (tls_) {
+        acceptTls(descriptor);
+        return;
     }
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
+    handOn(socket);
+}
+
+void HttpConnections::acceptTls(qintptr descriptor) {
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(*tls_);
+    handshakes_.append(socket);
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, &QSslSocket::abort);
+    deadline->start(limits_.request);
+    connect(socket, &QSslSocket::readyRead, this, [this, socket] { firstBytes(socket); });
+    connect(socket, &QSslSocket::encrypted, this, [this, socket, deadline] {
+        delete deadline;
+        handshakes_.removeOne(socket);
+        disconnect(socket, nullptr, this, nullptr);
+        handOn(socket);
+    });
+    // A failed handshake (no client certificate, an old version, not TLS) ends the connection.
+    connect(socket, &QSslSocket::errorOccurred, this, [socket] { socket->abort(); });
+    connect(socket, &QSslSocket::disconnected, this, [this, socket] {
+        if (handshakes_.removeOne(socket))
+            socket->deleteLater();
+    });
+}
+
+// The client's first bytes, before any is taken: a TLS handshake, or a plain request.
+void HttpConnections::firstBytes(QSslSocket* socket) {
+    if (socket->mode() != QSslSocket::UnencryptedMode)
+        return;
+    char first = 0;
+    if (socket->peek(&first, 1) != 1)
+        return;
+    if (first == 0x16) { // a TLS record of the handshake
+        socket->startServerEncryption();
+        return;
+    }
+    static const QByteArray plain = "HTTP/1.1 400 Bad Request\r\n"
+                                    "Content-Type: text/plain; charset=utf-8\r\n"
+                                    "Connection: close\r\n"
+                                    "Content-Length: 48\r\n\r\n"
+                                    "Client sent an HTTP request to an HTTPS server.\n";
+    socket->write(plain);
+    socket->disconnectFromHost();
+}
+
+void HttpConnections::handOn(QTcpSocket* socket) {
     auto* connection = new Connection(socket, limits_);
     connections_.append(connection);
     connect(socket, &QTcpSocket::disconnected, this, [this, connection] { dropped(connection); });
