@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/frame.h"
 #include "comm_control/qt_comm_control.h"
+#include "protocol/frame.h"
 
 #include <chrono>
 

@@ -2,6 +2,7 @@
 // and gzip-compressed: the CPU that one scrape costs the monitor, apart from the network and the
 // machine's load. Prints
 // "key value" lines like the other benches.
+#include "answering_board.h"
 #include "monitor/http_encoding.h"
 #include "monitor/metrics.h"
 #include "monitor/station_board.h"
@@ -18,27 +19,10 @@ using namespace tlx;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s STATIONS COUNT\n", argv[0]);
-        return 2;
-    }
-    const int stations = QString::fromLocal8Bit(argv[1]).toInt();
-    const int count = QString::fromLocal8Bit(argv[2]).toInt();
-    monitor::MonitorConfig config;
-    for (int first = 0; first < stations; first += 8) {
-        monitor::LineConfig line;
-        line.name = QStringLiteral("line%1").arg(first / 8 + 1);
-        for (int s = 1; s <= 8 && first + s <= stations; ++s)
-            line.stations.append({s, QStringLiteral("Room %1").arg(first + s), "Floor 1"});
-        config.lines.append(line);
-    }
+    const auto [stations, count] = bench::stationsAndCount(argc, argv);
+    const monitor::MonitorConfig config = bench::eightALine(stations);
     monitor::StationBoard board(config);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const monitor::LineConfig& line : config.lines)
-        for (const monitor::StationConfig& station : line.stations) {
-            board.recordReading(line.name, station.station, {2150, 4025, 100, now});
-            board.recordOffsets(line.name, station.station, {0, 0, now});
-        }
+    bench::recordAnswers(board, config);
 
     const monitor::MetricsText metrics(board);
     std::vector<double> times;

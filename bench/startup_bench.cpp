@@ -1,10 +1,10 @@
 // Process start to the window's first paint. Without --child it starts itself --runs times and
 // prints the medians; each child builds the window as the tool's main() does and reports the
 // moments of its start-up, counted from just before its parent forked it.
+#include "comm_control/qt_comm_control.h"
 #include "process_stats.h"
 #include "quiet_message_boxes.h"
 #include "report.h"
-#include "comm_control/qt_comm_control.h"
 #include "ui/fonts.h"
 #include "ui/frm_main.h"
 

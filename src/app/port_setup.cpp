@@ -1,9 +1,9 @@
 #include "app/port_setup.h"
 
 #include "app/comm_file.h"
+#include "comm_control/comm_control.h"
 #include "exchange/exchange.h"
 #include "exchange/message_boxes.h"
-#include "comm_control/comm_control.h"
 
 namespace tlx {
 namespace {

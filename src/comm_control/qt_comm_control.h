@@ -1,7 +1,7 @@
 #pragma once
 
-#include "line/line.h"
 #include "comm_control/comm_control.h"
+#include "line/line.h"
 
 #include <QList>
 #include <QObject>

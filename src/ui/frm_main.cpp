@@ -1,9 +1,9 @@
 #include "ui/frm_main.h"
 
 #include "app/comm_file.h"
+#include "comm_control/comm_control.h"
 #include "exchange/message_boxes.h"
 #include "line/port_map.h"
-#include "comm_control/comm_control.h"
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
 #include "ui/fonts.h"

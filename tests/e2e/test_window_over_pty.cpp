@@ -1,5 +1,5 @@
-#include "protocol/frame.h"
 #include "comm_control/qt_comm_control.h"
+#include "protocol/frame.h"
 #include "support/pty_pair.h"
 #include "support/recording_message_boxes.h"
 #include "support/widget_text.h"

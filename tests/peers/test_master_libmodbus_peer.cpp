@@ -1,6 +1,6 @@
 #include "line/line.h"
-#include "protocol/frame.h"
 #include "modbus/rtu_master.h"
+#include "protocol/frame.h"
 #include "protocol/protocol.h"
 #include "protocol/register_map.h"
 #include "scoped_process.h"

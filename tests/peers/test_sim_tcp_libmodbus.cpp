@@ -14,11 +14,10 @@ private slots:
         QTest::addColumn<QStringList>("simOptions");
         QTest::addColumn<QStringList>("read"); // unit, start, count
         QTest::addColumn<QString>("printed");
-        const QStringList sensor{"--temperature", "21.5", "--humidity", "40", "--illuminance",
-                                 "321"};
+        const QStringList sensor{"--temperature", "21.5", "--humidity", "40",
+                                 "--illuminance", "321"};
         QTest::newRow("readings") << sensor << QStringList{"1", "0", "3"} << "2150 4000 321";
-        QTest::newRow("calibration block")
-            << sensor << QStringList{"1", "5", "4"} << "0 0 0 10000";
+        QTest::newRow("calibration block") << sensor << QStringList{"1", "5", "4"} << "0 0 0 10000";
         QTest::newRow("reply split into one-byte segments")
             << sensor + QStringList{"--split"} << QStringList{"1", "0", "3"} << "2150 4000 321";
         QTest::newRow("sensor at station 7 only")
@@ -46,8 +45,8 @@ private slots:
     // Two clients at once, as a gateway serves a SCADA poller and a technician's laptop.
     void servesSeveralClients() {
         ScopedProcess sim;
-        QVERIFY(sim.start(TLX_SIM_PROGRAM, {"--listen-tcp", "0", "--bind", "127.0.0.1", "--baud",
-                                            "9600"}));
+        QVERIFY(sim.start(TLX_SIM_PROGRAM,
+                          {"--listen-tcp", "0", "--bind", "127.0.0.1", "--baud", "9600"}));
         const QUrl url(sim.readLine());
         QList<QProcess*> clients;
         for (int i = 0; i < 4; ++i) {

@@ -41,11 +41,12 @@ private slots:
                                       modbus::Opening::InBackground);
             return sensor::PollLink{opened.line.get(), opened.master.get(), opened.endpointError};
         });
-        QHash<int, int> failures;
+        QHash<int, int> failures; // in a row, as the schedule counts them
         QSet<int> answered;
         int roundsSinceOpened = 0;
         connect(&poller, &sensor::RoundPoller::polled, this, [&](const sensor::StationPoll& poll) {
-            failures[poll.station] = poll.failures;
+            failures[poll.station] =
+                poll.result == sensor::PollResult::Ok ? 0 : failures.value(poll.station) + 1;
             if (poll.result == sensor::PollResult::Ok && roundsSinceOpened == 0)
                 answered.insert(poll.station);
         });
