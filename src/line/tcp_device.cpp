@@ -2,6 +2,8 @@
 
 #include "platform/port_descriptor.h"
 
+#include <utility>
+
 namespace tlx::line {
 namespace {
 
@@ -44,9 +46,16 @@ bool TcpDevice::open() {
     connect(socket_.get(), &QTcpSocket::connected, this, &TcpDevice::onConnected);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, &TcpDevice::onSocketError);
     connect(socket_.get(), &QTcpSocket::disconnected, this, &TcpDevice::onDisconnected);
-    connect(socket_.get(), &QTcpSocket::readyRead, this, &Device::arrived);
+    connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
+        readable_ = true;
+        emit arrived();
+    });
+    readable_ = false;
+    broken_ = false;
     connectTimer_.start(connectTimeout_);
-    socket_->connectToHost(host_, port_);
+    // Unbuffered: a reply is read once, when the socket says it is there, with one system call
+    // (the buffered socket asks the size first).
+    socket_->connectToHost(host_, port_, QIODevice::ReadWrite | QIODevice::Unbuffered);
     return state() != State::Closed;
 }
 
@@ -102,29 +111,66 @@ void TcpDevice::onSocketError(QAbstractSocket::SocketError error) {
 void TcpDevice::onDisconnected() {
     if (connectTimer_.isActive())
         return; // refused or unreachable: errorOccurred tells which
-    emit closed();
+    if (!std::exchange(broken_, true))
+        emit closed();
 }
 
 bool TcpDevice::write(const QByteArray& bytes) {
     qsizetype done = 0;
     // Straight to the connection when nothing waits in the socket's own buffer: its write path
-    // arms and disarms a write notifier, waking the event loop twice per request. A failed send
-    // leaves the bytes to that path, which reports the drop as it always does.
-    if (socket_->bytesToWrite() == 0)
-        done = platform::sendAtOnce(socket_->socketDescriptor(), bytes).value_or(0);
+    // arms and disarms a write notifier, waking the event loop twice per request.
+    if (socket_->bytesToWrite() == 0) {
+        const std::optional<qsizetype> sent =
+            platform::sendAtOnce(socket_->socketDescriptor(), bytes);
+        if (!sent) {
+            broke();
+            return true;
+        }
+        done = *sent;
+    }
     if (done == bytes.size())
         return true;
-    if (socket_->write(bytes.mid(done)) != bytes.size() - done)
-        return false;
+    if (socket_->write(bytes.mid(done)) < 0) {
+        broke();
+        return true;
+    }
     // Onto the network now rather than at the event loop's next pass.
     socket_->flush();
     return true;
 }
 
 QByteArray TcpDevice::takeArrived() {
-    if (!socket_ || !socket_->isOpen() || socket_->bytesAvailable() <= 0)
+    if (!socket_ || !readable_)
         return {};
-    return socket_->readAll();
+    readable_ = false;
+    QByteArray bytes;
+    for (;;) {
+        char chunk[4096];
+        const qint64 got = socket_->read(chunk, sizeof chunk);
+        if (got < 0) {
+            broke();
+            break;
+        }
+        bytes.append(chunk, got);
+        if (got < qint64(sizeof chunk))
+            break;
+    }
+    return bytes;
+}
+
+void TcpDevice::broke() {
+    // An unbuffered socket tells of a connection that is gone only in the read or write that
+    // found it. The line hears of it once that call is over, as of a buffered socket's drop: a
+    // request written into it is sent again on a new connection.
+    if (std::exchange(broken_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket = socket_.get()] {
+            if (socket_.get() == socket)
+                emit closed();
+        },
+        Qt::QueuedConnection);
 }
 
 QString TcpDevice::errorString() const {

@@ -11,7 +11,7 @@ namespace tlx::line {
 
 // A TCP connection to a serial device server or a Modbus TCP gateway, made within the settings'
 // connect time-out; each open() makes a new one. Written straight to the socket when nothing
-// waits in its own buffer.
+// waits in its own buffer, read unbuffered: one system call a reply.
 class TcpDevice final : public Device {
     Q_OBJECT
 public:
@@ -30,11 +30,14 @@ private:
     void onConnected();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
+    void broke();
 
     QString host_;
     quint16 port_;
     std::chrono::milliseconds connectTimeout_;
     std::unique_ptr<QTcpSocket> socket_;
+    bool readable_ = false; // the socket said bytes are there and they were not read yet
+    bool broken_ = false;   // the line was told the connection is gone
     QTimer connectTimer_;
 };
 

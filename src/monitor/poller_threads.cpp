@@ -5,9 +5,9 @@
 namespace tlx::monitor {
 namespace {
 
-// A thread waits on its lines' descriptors; a few lines share one so that a building of lines
-// does not make a thread each.
-constexpr std::size_t LinesPerThread = 4;
+// A thread waits on its lines' descriptors. Lines whose rounds start on one beat hear their
+// replies at about the same moments, so the more share a thread, the fewer its wake-ups per read.
+constexpr std::size_t LinesPerThread = 32;
 
 } // namespace
 

@@ -19,8 +19,13 @@ RoundPoller::RoundPoller(const PollPlan& plan, LinkMaker makeLink, QObject* pare
       offsetsDue_(static_cast<size_t>(plan.stations.size())) {
     roundTimer_.setTimerType(Qt::PreciseTimer);
     roundTimer_.setInterval(plan.interval);
+    roundTimer_.setSingleShot(plan.onSharedBeat);
     reopenTimer_.setInterval(ReopenEvery);
-    connect(&roundTimer_, &QTimer::timeout, this, &RoundPoller::tick);
+    connect(&roundTimer_, &QTimer::timeout, this, [this] {
+        if (plan_.onSharedBeat)
+            armTick();
+        tick();
+    });
     connect(&reopenTimer_, &QTimer::timeout, this, &RoundPoller::tryOpen);
 }
 
@@ -85,9 +90,19 @@ void RoundPoller::becameOpen() {
     // A round starts at once, the first or the one after a loss (not at the next tick: every
     // station is to be heard from soon after the line is back), and the ticks follow from it.
     if (!halted_ && !inRound_) {
-        roundTimer_.start();
+        armTick();
         startRound();
     }
+}
+
+void RoundPoller::armTick() {
+    if (!plan_.onSharedBeat || plan_.interval <= std::chrono::milliseconds::zero()) {
+        roundTimer_.start();
+        return;
+    }
+    const auto since = Clock::now().time_since_epoch();
+    const auto left = plan_.interval - since % plan_.interval;
+    roundTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 void RoundPoller::tick() {

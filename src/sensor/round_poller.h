@@ -23,6 +23,10 @@ struct PollPlan {
     bool backoff = false; // a station that stopped answering is tried less often
     // Also read each station's offsets this often, after a good reading. Empty: never.
     std::optional<std::chrono::milliseconds> offsetsEvery;
+    // Rounds begin on the interval's boundaries of the steady clock, which every poller of the
+    // process shares: lines polled by one thread ask and hear at about the same moments, and
+    // one wake-up of that thread serves several of them.
+    bool onSharedBeat = false;
 };
 
 // The line and its engine as the poller uses them; no line while the port names no endpoint yet.
@@ -93,6 +97,7 @@ private:
     void becameOpen();
     void failedToOpen();
     void tick();
+    void armTick();
     void startRound();
     void askNext();
     void submit(const protocol::Request& request, std::optional<int> retries);

@@ -3,10 +3,14 @@
 #include "support/sim_sensor.h"
 
 #include <QElapsedTimer>
+
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
+#include <limits>
+#include <memory>
 
 using namespace tlx;
 
@@ -77,6 +81,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(roundsSinceOpened > 0, 5000);
         QCOMPARE(answered.size(), stations.size());
         qInfo("every station answered %lld ms after the line opened again", firstRoundMs);
+    }
+
+    // Two lines on the shared beat, opened 100 ms apart: after their first rounds, each of
+    // their rounds starts together, so one wake-up of their thread serves both.
+    void linesOnTheSharedBeatStartTheirRoundsTogether() {
+        QTemporaryDir dir;
+        struct Polled {
+            test::SimSensor sensor;
+            modbus::OpenedLine opened;
+            std::unique_ptr<sensor::RoundPoller> poller;
+            QList<qint64> roundStarts; // ms since the test began, the first round left out
+        };
+        std::array<Polled, 2> lines;
+        QElapsedTimer clock;
+        clock.start();
+        sensor::PollPlan plan;
+        plan.interval = std::chrono::milliseconds(250);
+        plan.stations = {1};
+        plan.onSharedBeat = true;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Polled& polled = lines[i];
+            const QString link = dir.filePath(QStringLiteral("line%1").arg(i));
+            QVERIFY(polled.sensor.start(link, {"--stations", "1"}));
+            polled.poller = std::make_unique<sensor::RoundPoller>(plan, [&polled, link] {
+                polled.opened =
+                    modbus::openLine(link, {9600, std::chrono::milliseconds(200), 0, {}}, {},
+                                     modbus::Opening::InBackground);
+                return sensor::PollLink{polled.opened.line.get(), polled.opened.master.get(),
+                                        polled.opened.endpointError};
+            });
+            int rounds = 0;
+            connect(polled.poller.get(), &sensor::RoundPoller::polled, this,
+                    [&polled, &clock, rounds](const sensor::StationPoll&) mutable {
+                        if (rounds++ > 0)
+                            polled.roundStarts.append(clock.elapsed());
+                    });
+        }
+        lines[0].poller->start();
+        QTest::qWait(100);
+        lines[1].poller->start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lines[0].roundStarts.size() >= 4 && lines[1].roundStarts.size() >= 4, 10000);
+        // The rounds both lines had: matched by the nearest start of the other line.
+        for (qint64 start : lines[1].roundStarts.mid(0, 3)) {
+            qint64 nearest = std::numeric_limits<qint64>::max();
+            for (qint64 other : lines[0].roundStarts)
+                nearest = std::min(nearest, std::abs(other - start));
+            QVERIFY2(nearest < 50, qPrintable(QStringLiteral("%1 ms apart").arg(nearest)));
+        }
     }
 };
 
