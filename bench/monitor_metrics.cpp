@@ -31,9 +31,14 @@ struct Figures {
     qsizetype bytes = 0;
 };
 
-// COUNT requests, each after `between` (not counted) has changed the board.
+// COUNT requests, each after `between` (not counted) has changed the board, after two that are
+// not counted either: the first answers fault in the buffers that the next ones use again.
 Figures measure(int count, const std::function<void(int)>& between,
                 const std::function<QByteArray()>& request) {
+    for (int i = 0; i < 2; ++i) {
+        between(i);
+        request();
+    }
     std::vector<double> times;
     double cpu = 0;
     Figures figures;
