@@ -17,8 +17,9 @@ namespace tlx::monitor {
 
 // The board in Prometheus' text exposition format. A station's temperature, humidity and
 // illuminance appear only while its last poll succeeded, so a sensor that stopped answering leaves
-// a gap, never its last value. The label text of every station is made once, so a scrape only
-// formats the values.
+// a gap, never its last value. The label text of every station is made once, and a station's
+// samples whose values did not change are copied from the previous answer: a scrape formats only
+// what moved. It keeps the previous answer and a buffer the size of it (twice the text's size).
 class MetricsText {
 public:
     explicit MetricsText(const StationBoard& board);

@@ -25,6 +25,7 @@ void putLittleEndian(QByteArray& out, quint32 value) {
 struct SegmentedGzip::Deflater {
     z_stream stream{};
     bool ready = false;
+    QByteArray scratch;
 
     Deflater() {
         ready = deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
@@ -46,17 +47,18 @@ bool SegmentedGzip::deflateSegment(const char* text, Segment& segment) {
     if (!deflater_->ready || deflateReset(&stream) != Z_OK)
         return false;
     const auto size = static_cast<uLong>(segment.size);
-    // A sync flush adds an empty stored block (five bytes) to the bound.
-    segment.deflated.resize(static_cast<qsizetype>(deflateBound(&stream, size) + 16));
+    // A sync flush adds an empty stored block (five bytes) to the bound. Compressed into a buffer
+    // kept for the purpose, and kept at its own size: the bound is ten times the usual size.
+    QByteArray& scratch = deflater_->scratch;
+    scratch.resize(static_cast<qsizetype>(deflateBound(&stream, size) + 16));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text + segment.begin));
     stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = reinterpret_cast<Bytef*>(segment.deflated.data());
-    stream.avail_out = static_cast<uInt>(segment.deflated.size());
-    if (deflate(&stream, Z_SYNC_FLUSH) != Z_OK || stream.avail_in != 0 || stream.avail_out == 0) {
-        segment.deflated.clear();
+    stream.next_out = reinterpret_cast<Bytef*>(scratch.data());
+    stream.avail_out = static_cast<uInt>(scratch.size());
+    if (deflate(&stream, Z_SYNC_FLUSH) != Z_OK || stream.avail_in != 0 || stream.avail_out == 0)
         return false;
-    }
-    segment.deflated.truncate(segment.deflated.size() - static_cast<qsizetype>(stream.avail_out));
+    segment.deflated =
+        QByteArray(scratch.constData(), scratch.size() - static_cast<qsizetype>(stream.avail_out));
     segment.crc = libdeflate_crc32(0, text + segment.begin, static_cast<std::size_t>(size));
     return true;
 }
