@@ -49,19 +49,26 @@ QByteArray gzip(const QByteArray& body) {
     return out; // empty when it did not fit, which the bound rules out
 }
 
-QHttpServerResponse encodedResponse(const QHttpServerRequest& request, const QByteArray& mimeType,
-                                    const QByteArray& body) {
-    if (acceptsGzip(request)) {
-        if (QByteArray compressed = gzip(body); !compressed.isEmpty()) {
-            QHttpServerResponse response(mimeType, compressed);
-            response.setHeader("Content-Encoding", "gzip");
-            response.setHeader("Vary", "Accept-Encoding");
-            return response;
-        }
-    }
+QHttpServerResponse gzipResponse(const QByteArray& mimeType, const QByteArray& compressed) {
+    QHttpServerResponse response(mimeType, compressed);
+    response.setHeader("Content-Encoding", "gzip");
+    response.setHeader("Vary", "Accept-Encoding");
+    return response;
+}
+
+QHttpServerResponse plainResponse(const QByteArray& mimeType, const QByteArray& body) {
     QHttpServerResponse response(mimeType, body);
     response.setHeader("Vary", "Accept-Encoding");
     return response;
+}
+
+QHttpServerResponse encodedResponse(const QHttpServerRequest& request, const QByteArray& mimeType,
+                                    const QByteArray& body) {
+    if (acceptsGzip(request)) {
+        if (QByteArray compressed = gzip(body); !compressed.isEmpty())
+            return gzipResponse(mimeType, compressed);
+    }
+    return plainResponse(mimeType, body);
 }
 
 } // namespace tlx::monitor

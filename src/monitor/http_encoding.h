@@ -14,6 +14,10 @@ bool acceptsGzip(const QHttpServerRequest& request);
 // itself. Empty when it cannot be compressed.
 QByteArray gzip(const QByteArray& body);
 
+// A 200 answer with a body already gzip-compressed, and one sent as it is.
+QHttpServerResponse gzipResponse(const QByteArray& mimeType, const QByteArray& compressed);
+QHttpServerResponse plainResponse(const QByteArray& mimeType, const QByteArray& body);
+
 // A 200 answer with the body gzip-encoded when the client takes it, as it is otherwise.
 QHttpServerResponse encodedResponse(const QHttpServerRequest& request, const QByteArray& mimeType,
                                     const QByteArray& body);

@@ -1,133 +1,121 @@
 #include "monitor/web/page_json.h"
 
-#include "monitor/reading_json.h"
+#include "monitor/web/json_text.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <charconv>
-#include <string>
 #include <string_view>
+#include <utility>
 
 namespace tlx::monitor::web {
 
 namespace {
 
-QJsonValue readingOrNull(const std::optional<Reading>& reading) {
-    return reading ? QJsonValue(readingJson(*reading)) : QJsonValue();
+// A point of history as CSV or three JSON numbers, with room to spare.
+constexpr qsizetype MostPerPoint = 96;
+
+void putReading(TextBuffer& out, const std::optional<Reading>& reading) {
+    out.room(MostPerPoint);
+    if (!reading) {
+        out.put("null");
+        return;
+    }
+    out.put("{\"humidity\":");
+    out.hundredthsNumber(reading->humidity);
+    out.put(",\"illuminance\":");
+    out.number(reading->illuminance);
+    out.put(",\"temperature\":");
+    out.hundredthsNumber(reading->temperature);
+    out.put(",\"time\":");
+    out.time(reading->time);
+    out.room(1);
+    out.put('}');
 }
 
-// A day of history is 86400 points: the columns are written straight into the reply, without
-// a QJsonValue per number or a check per byte, so that the event loop is not held up for long
-// while the pollers wait for their replies.
-class TextBuffer {
-public:
-    static constexpr qsizetype MostPerPoint = 96; // a CSV row or three JSON numbers, with room
-
-    TextBuffer(const QByteArray& start, qsizetype points) : bytes_(start) {
-        bytes_.resize(start.size() + points * MostPerPoint / 3);
-        cursor_ = bytes_.data() + start.size();
+// A station as the page takes it, its keys in the order QJsonObject gave them before.
+void putStation(TextBuffer& out, const StationStatus& status, std::optional<qsizetype> index) {
+    out.room(MostPerPoint);
+    out.put("{\"current\":");
+    putReading(out, status.current);
+    out.room(MostPerPoint);
+    if (index) {
+        out.put(",\"index\":");
+        out.number(*index);
     }
-
-    void roomForPoint() {
-        const qsizetype used = cursor_ - bytes_.data();
-        if (bytes_.size() - used < MostPerPoint) {
-            bytes_.resize(std::max(2 * bytes_.size(), used + MostPerPoint));
-            cursor_ = bytes_.data() + used;
-        }
+    out.put(",\"last_good\":");
+    putReading(out, status.lastGood);
+    for (const auto& [key, text] :
+         {std::pair{",\"line\":", &status.line}, std::pair{",\"location\":", &status.location},
+          std::pair{",\"name\":", &status.name}}) {
+        out.room(16);
+        out.put(key);
+        out.string(*text);
     }
-    void put(char c) { *cursor_++ = c; }
-    void put(std::string_view text) { cursor_ = std::copy(text.begin(), text.end(), cursor_); }
-    void number(qint64 value) { cursor_ = std::to_chars(cursor_, cursor_ + 20, value).ptr; }
-    void twoDigits(qint64 value) {
-        put(char('0' + value / 10));
-        put(char('0' + value % 10));
-    }
-    void hundredths(int value) { cursor_ = sensor::writeHundredths(cursor_, value); }
-    QByteArray take() {
-        bytes_.truncate(cursor_ - bytes_.data());
-        return std::move(bytes_);
-    }
-
-private:
-    QByteArray bytes_;
-    char* cursor_;
-};
-
-// "2026-12-13T21:00:00.123Z", the date worked out once a day.
-class IsoTimeWriter {
-public:
-    void put(TextBuffer& out, qint64 msecs) {
-        constexpr qint64 MsecsPerDay = 86400000;
-        const qint64 day = msecs >= 0 ? msecs / MsecsPerDay : (msecs + 1) / MsecsPerDay - 1;
-        if (day != day_ || datePrefix_.empty()) {
-            day_ = day;
-            datePrefix_ = QDateTime::fromMSecsSinceEpoch(day * MsecsPerDay, Qt::UTC)
-                              .toString(QStringLiteral("yyyy-MM-ddT"))
-                              .toStdString();
-        }
-        const qint64 inDay = msecs - day * MsecsPerDay;
-        out.put(datePrefix_);
-        out.twoDigits(inDay / 3600000);
-        out.put(':');
-        out.twoDigits(inDay / 60000 % 60);
-        out.put(':');
-        out.twoDigits(inDay / 1000 % 60);
-        out.put('.');
-        out.put(char('0' + inDay % 1000 / 100));
-        out.twoDigits(inDay % 100);
-        out.put('Z');
-    }
-
-private:
-    qint64 day_ = 0;
-    std::string datePrefix_;
-};
-
-QJsonObject stationJson(const StationStatus& status) {
-    return QJsonObject{{"line", status.line},
-                       {"station", status.station},
-                       {"name", status.name},
-                       {"location", status.location},
-                       {"state", QString::fromLatin1(stationStateName(status.state))},
-                       {"current", readingOrNull(status.current)},
-                       {"last_good", readingOrNull(status.lastGood)},
-                       {"silent_since", jsonTime(status.silentSince)}};
+    out.room(MostPerPoint);
+    out.put(",\"silent_since\":");
+    out.time(status.silentSince);
+    out.room(MostPerPoint);
+    out.put(",\"state\":\"");
+    out.put(stationStateName(status.state));
+    out.put("\",\"station\":");
+    out.number(status.station);
+    out.put('}');
 }
+
+// The time and the version that end both answers, and the closing brace when nothing follows.
+void putTimeAndVersion(TextBuffer& out, const QDateTime& now, const QString& version) {
+    out.room(16);
+    out.put(",\"time\":");
+    out.time(now);
+    out.room(16);
+    out.put(",\"version\":");
+    out.string(version);
+}
+
+// Most of a station's answer but its texts.
+constexpr qsizetype StationBytes = 320;
 
 } // namespace
 
-QJsonObject stationsJson(const StationBoard& board, const QDateTime& now) {
-    QJsonArray stations;
-    for (const StationStatus& status : board.stations())
-        stations.append(stationJson(status));
-    return QJsonObject{{"time", jsonTime(now)}, {"stations", stations}};
+QByteArray stationsJson(const StationBoard& board, const QString& version, const QDateTime& now) {
+    const QList<StationStatus>& stations = board.stations();
+    TextBuffer out("{\"stations\":[", stations.size() * StationBytes);
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        out.room(1);
+        if (i > 0)
+            out.put(',');
+        putStation(out, stations[i], std::nullopt);
+    }
+    out.room(1);
+    out.put(']');
+    putTimeAndVersion(out, now, version);
+    out.room(1);
+    out.put('}');
+    return out.take();
 }
 
 QByteArray stationChangesJson(const StationBoard& board, const StationChanges::Delta& delta,
                               const QString& version, const QDateTime& now) {
-    QJsonArray changed;
-    for (qsizetype index : delta.stations) {
-        QJsonObject station = stationJson(board.stations().at(index));
-        station.insert("index", index);
-        changed.append(station);
+    TextBuffer out("{\"changed\":[", delta.stations.size() * StationBytes);
+    for (qsizetype i = 0; i < delta.stations.size(); ++i) {
+        out.room(1);
+        if (i > 0)
+            out.put(',');
+        putStation(out, board.stations().at(delta.stations[i]), delta.stations[i]);
     }
-    QByteArray head =
-        QJsonDocument(
-            QJsonObject{{"changed", changed}, {"time", jsonTime(now)}, {"version", version}})
-            .toJson(QJsonDocument::Compact);
-    head.chop(1); // the closing brace: the readings follow
+    out.room(1);
+    out.put(']');
+    putTimeAndVersion(out, now, version);
     // Drifting values change nearly every station every second: a dozen bytes each keep an open
     // page cheap at a thousand stations.
-    TextBuffer out(head, delta.readings.size());
-    out.roomForPoint();
+    out.room(MostPerPoint);
     out.put(",\"readings\":[");
     for (qsizetype i = 0; i < delta.readings.size(); ++i) {
         const StationStatus& status = board.stations().at(delta.readings[i]);
         const Reading& reading = *status.lastGood;
-        out.roomForPoint();
+        out.room(MostPerPoint);
         if (i > 0)
             out.put(',');
         out.number(delta.readings[i]);
@@ -136,7 +124,7 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
         out.put(',');
         out.number(reading.humidity);
     }
-    out.roomForPoint();
+    out.room(MostPerPoint);
     out.put("]}");
     return out.take();
 }
@@ -148,12 +136,12 @@ QByteArray historyJson(const StationStatus& station, const QList<history::Histor
                                                 {"location", station.location}})
                           .toJson(QJsonDocument::Compact);
     head.chop(1); // the closing brace: the columns follow
-    TextBuffer out(head, points.size());
+    TextBuffer out(head, points.size() * MostPerPoint / 3);
     auto column = [&](std::string_view name, auto putValue) {
-        out.roomForPoint();
+        out.room(MostPerPoint);
         out.put(name);
         for (qsizetype i = 0; i < points.size(); ++i) {
-            out.roomForPoint();
+            out.room(MostPerPoint);
             if (i > 0)
                 out.put(',');
             putValue(points[i]);
@@ -167,17 +155,16 @@ QByteArray historyJson(const StationStatus& station, const QList<history::Histor
     column(",\"humidity\":[", [&](const history::HistoryPoint& p) {
         p.gap ? out.put("null") : out.hundredths(p.humidity);
     });
-    out.roomForPoint();
+    out.room(MostPerPoint);
     out.put('}');
     return out.take();
 }
 
 QByteArray historyCsv(const QList<history::HistoryPoint>& points) {
-    TextBuffer out("time,temperature,humidity,status\n", points.size());
-    IsoTimeWriter time;
+    TextBuffer out("time,temperature,humidity,status\n", points.size() * MostPerPoint / 3);
     for (const history::HistoryPoint& p : points) {
-        out.roomForPoint();
-        time.put(out, p.msecsSinceEpoch);
+        out.room(MostPerPoint);
+        out.isoTime(p.msecsSinceEpoch);
         if (p.gap) {
             out.put(",,,");
             out.put(stationStateName(*p.gap));

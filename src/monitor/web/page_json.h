@@ -6,15 +6,15 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QJsonObject>
 
 #include <optional>
 
 namespace tlx::monitor::web {
 
 // GET /api/stations: every configured station in configuration order, with its reading only
-// while it answers (`current`), its last good reading and since when it is silent.
-QJsonObject stationsJson(const StationBoard& board, const QDateTime& now);
+// while it answers (`current`), its last good reading and since when it is silent; the `time` and
+// the `version` of the answer.
+QByteArray stationsJson(const StationBoard& board, const QString& version, const QDateTime& now);
 
 // GET /api/stations?since=VERSION, what an open page needs each second: `changed`, the stations
 // whose state changed, each as in stationsJson with its `index` in the list; `readings`, for the

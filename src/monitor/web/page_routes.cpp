@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHttpServer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace tlx::monitor::web {
@@ -138,9 +139,7 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board,
         if (const auto delta = changes->since(since)) {
             body = stationChangesJson(board, *delta, changes->version(), now);
         } else {
-            QJsonObject all = stationsJson(board, now);
-            all.insert("version", changes->version());
-            body = QJsonDocument(all).toJson(QJsonDocument::Compact);
+            body = stationsJson(board, changes->version(), now);
         }
         return withHeaders(encodedResponse(req, "application/json", body), "no-store");
     });

@@ -1,4 +1,6 @@
 #include "monitor/history/history.h"
+#include "monitor/reading_json.h"
+#include "monitor/web/page_json.h"
 #include "monitor/web/page_routes.h"
 
 #include <QHttpServer>
@@ -75,6 +77,72 @@ class TestPageRoutes : public QObject {
     Reply get(const QString& pathAndQuery) { return request("GET", pathAndQuery); }
 
 private slots:
+    // Names come from the configuration as they are: written as JSON, they read back the same,
+    // and the answer is the one Qt's own JSON writer gives for the same stations.
+    void stationListsKeepAwkwardNames_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QString("Entrance");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("quotes, backslashes") << QString(R"(say "hi" \ \\ \n \u0041 </script> 'a')");
+        QTest::newRow("control characters")
+            << QStringLiteral("\u0001\u001f\t\n\r\b\f\u007f\u0000 end");
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("Küche – 温度 °C ✓ \u00a0\u2028");
+        QTest::newRow("beyond the plane") << QString::fromUtf8("🌡️ sensor 𝄞");
+    }
+
+    void stationListsKeepAwkwardNames() {
+        QFETCH(const QString, text);
+        MonitorConfig config;
+        LineConfig line;
+        line.name = text;
+        line.stations = {{1, text, text}, {2, "b", text + "x"}};
+        config.lines = {line};
+        StationBoard board(config);
+        StationChanges changes(board);
+        const QString version = changes.version();
+        board.recordReading(text, 1, Reading{-5, 4000, 17, Start});
+        board.recordFailure(text, 2, PollResult::Timeout, Start.addMSecs(1234));
+        board.recordOffsets(text, 1, {10, 0, Start});
+
+        // The stations as QJsonObject put them, keys in its order.
+        auto expected = [&](qsizetype i, bool withIndex) {
+            const StationStatus& s = board.stations().at(i);
+            const auto reading = [](const std::optional<Reading>& r) {
+                return r ? QJsonValue(readingJson(*r)) : QJsonValue();
+            };
+            QJsonObject station{{"line", s.line},
+                                {"station", s.station},
+                                {"name", s.name},
+                                {"location", s.location},
+                                {"state", QString(stationStateName(s.state))},
+                                {"current", reading(s.current)},
+                                {"last_good", reading(s.lastGood)},
+                                {"silent_since", jsonTime(s.silentSince)}};
+            if (withIndex)
+                station.insert("index", i);
+            return station;
+        };
+        const QDateTime now = Start.addSecs(5);
+        const QByteArray whole = stationsJson(board, "1a-2", now);
+        const QJsonObject wholeExpected{
+            {"stations", QJsonArray{expected(0, false), expected(1, false)}},
+            {"time", jsonTime(now)},
+            {"version", "1a-2"}};
+        QJsonParseError error{};
+        QCOMPARE(QJsonDocument::fromJson(whole, &error).object(), wholeExpected);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(whole, QJsonDocument(wholeExpected).toJson(QJsonDocument::Compact));
+
+        const QByteArray delta = stationChangesJson(board, *changes.since(version), "1a-3", now);
+        const QJsonObject deltaExpected{
+            {"changed", QJsonArray{expected(0, true), expected(1, true)}},
+            {"time", jsonTime(now)},
+            {"version", "1a-3"},
+            {"readings", QJsonArray{}}};
+        QCOMPARE(QJsonDocument::fromJson(delta, &error).object(), deltaExpected);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+    }
+
     void initTestCase() {
         addPageRoutes(server_, board_, history_);
         port_ = server_.listen(QHostAddress::LocalHost, 0);
