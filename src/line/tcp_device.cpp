@@ -72,6 +72,10 @@ void TcpDevice::close() {
 Device::State TcpDevice::state() const {
     if (!socket_)
         return State::Closed;
+    // Gone, but the line has not heard of it yet: it does in a moment, as of a buffered
+    // socket's drop.
+    if (broken_)
+        return State::Open;
     switch (socket_->state()) {
     case QAbstractSocket::ConnectedState:
         return State::Open;
@@ -116,6 +120,8 @@ void TcpDevice::onDisconnected() {
 }
 
 bool TcpDevice::write(const QByteArray& bytes) {
+    if (broken_)
+        return true; // the line hears of the drop next and sends the request again
     qsizetype done = 0;
     // Straight to the connection when nothing waits in the socket's own buffer: its write path
     // arms and disarms a write notifier, waking the event loop twice per request.
