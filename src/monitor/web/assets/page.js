@@ -91,6 +91,7 @@
   let lastContact = null;
   let lastFull = 0;
   let shownOnce = false;
+  let chartAsked = false;
 
   const rowTemplate = (() => {
     const row = element("tr");
@@ -100,11 +101,11 @@
     return row;
   })();
 
+  // Built apart from the page and put in at once: the page lays out and styles it once.
   function build() {
-    linesBox.replaceChildren();
-    chooser.replaceChildren();
     rows = [];
     lines = new Map();
+    const sections = document.createDocumentFragment();
     const options = document.createDocumentFragment();
     stations.forEach((s, index) => {
       let line = lines.get(s.line);
@@ -127,7 +128,7 @@
         table.createTHead().append(head);
         const tbody = table.createTBody();
         section.append(toggle, table);
-        linesBox.append(section);
+        sections.append(section);
         line = { section, tbody, toggle, count, indexes: [] };
         lines.set(s.line, line);
       }
@@ -139,18 +140,19 @@
       row.dataset.index = index;
       line.tbody.append(row);
       line.indexes.push(index);
-      line.section.style.setProperty("--rows", line.indexes.length);
       rows.push({ row, cells, key: keyOf(s), shown: {},
         search: [s.line, s.name, s.location].map((t) => t.toLowerCase()),
         numbers: new Set(`${s.line} ${s.name} ${s.location}`.match(/\d+/g)) });
       const label = `${s.line} / ${s.station}` + (s.name ? ` ${s.name}` : "");
       options.append(new Option(label, keyOf(s)));
     });
-    chooser.append(options);
+    chooser.replaceChildren(options);
     for (const [name, line] of lines) {
+      line.section.style.setProperty("--rows", line.indexes.length);
       line.section.classList.toggle("collapsed", collapsed.has(name));
       line.toggle.setAttribute("aria-expanded", String(!collapsed.has(name)));
     }
+    linesBox.replaceChildren(sections);
     showSortMarks();
   }
 
@@ -398,6 +400,10 @@
       lastFull = Date.now();
       stations = body.stations;
       showAll();
+      if (!chartAsked) {
+        chartAsked = true;
+        requestAnimationFrame(() => setTimeout(loadChart));
+      }
     } else {
       applyChanges(body);
     }
@@ -431,47 +437,61 @@
   ];
   const valueText = (unit) => (u, v) => (v == null ? "—" : `${v.toFixed(2)} ${unit}`);
 
-  const chart = new uPlot({
-    width: Math.max(chartBox.clientWidth, 320),
-    height: CHART_HEIGHT,
-    fmtDate: (template) => uPlot.fmtDate(template, monthNames),
-    scales: { x: { time: true } },
-    series: [
-      { label: T.time, value: (u, v) => (v == null ? "—" : dateTimeFormat.format(new Date(v * 1000))) },
-      { label: T.temperature, scale: "°C", stroke: "#c2410c", width: 1.5, spanGaps: false,
-        value: valueText("°C") },
-      { label: T.humidity, scale: "%RH", stroke: "#1d4ed8", width: 1.5, spanGaps: false,
-        value: valueText("%RH") },
-    ],
-    axes: [
-      { values: xTicks, space: 80 }, // room for "12:34:56" beside the next
-      { scale: "°C", label: T.temperatureAxis, stroke: "#c2410c" },
-      { scale: "%RH", label: T.humidityAxis, side: 1, stroke: "#1d4ed8", grid: { show: false } },
-    ],
-    hooks: {
-      setScale: [(u, key) => {
-        if (key !== "x" || !expectedX) return;
-        const x = u.scales.x;
-        if (Math.abs(x.min - expectedX.min) > 1e-3 || Math.abs(x.max - expectedX.max) > 1e-3) {
-          view = { range: null };
-          expectedX = null;
-        }
-      }],
-    },
-  }, data, chartBox);
+  // uPlot is fetched and started once the rows are on screen: the table comes first.
+  let chart = null;
+  window.tlx3097Page = { get chart() { return chart; } };
   chartBox.append(noReadings);
-  chart.over.addEventListener("dblclick", () => { view = { range: 0 }; applyView(); });
-  new ResizeObserver(() => chart.setSize({ width: Math.max(chartBox.clientWidth, 320), height: CHART_HEIGHT }))
-    .observe(chartBox);
   for (const button of document.querySelectorAll("button[data-range]")) {
     button.addEventListener("click", () => { view = { range: Number(button.dataset.range) }; applyView(); });
   }
-  window.tlx3097Page = { chart };
+
+  function loadChart() {
+    const script = document.createElement("script");
+    script.src = "page/uPlot.iife.min.js";
+    script.addEventListener("load", makeChart);
+    document.head.append(script);
+  }
+
+  function makeChart() {
+    chart = new uPlot({
+      width: Math.max(chartBox.clientWidth, 320),
+      height: CHART_HEIGHT,
+      fmtDate: (template) => uPlot.fmtDate(template, monthNames),
+      scales: { x: { time: true } },
+      series: [
+        { label: T.time, value: (u, v) => (v == null ? "—" : dateTimeFormat.format(new Date(v * 1000))) },
+        { label: T.temperature, scale: "°C", stroke: "#c2410c", width: 1.5, spanGaps: false,
+          value: valueText("°C") },
+        { label: T.humidity, scale: "%RH", stroke: "#1d4ed8", width: 1.5, spanGaps: false,
+          value: valueText("%RH") },
+      ],
+      axes: [
+        { values: xTicks, space: 80 }, // room for "12:34:56" beside the next
+        { scale: "°C", label: T.temperatureAxis, stroke: "#c2410c" },
+        { scale: "%RH", label: T.humidityAxis, side: 1, stroke: "#1d4ed8", grid: { show: false } },
+      ],
+      hooks: {
+        setScale: [(u, key) => {
+          if (key !== "x" || !expectedX) return;
+          const x = u.scales.x;
+          if (Math.abs(x.min - expectedX.min) > 1e-3 || Math.abs(x.max - expectedX.max) > 1e-3) {
+            view = { range: null };
+            expectedX = null;
+          }
+        }],
+      },
+    }, data, chartBox);
+    chartBox.append(noReadings);
+    chart.over.addEventListener("dblclick", () => { view = { range: 0 }; applyView(); });
+    new ResizeObserver(() => chart.setSize({ width: Math.max(chartBox.clientWidth, 320), height: CHART_HEIGHT }))
+      .observe(chartBox);
+    applyView();
+  }
 
   function applyView() {
     const xs = data[0];
     noReadings.hidden = xs.length > 0;
-    if (!xs.length || view.range === null) return;
+    if (!chart || !xs.length || view.range === null) return;
     const last = xs[xs.length - 1];
     expectedX = { min: view.range ? last - view.range : xs[0], max: last };
     if (expectedX.min >= expectedX.max) expectedX.min = expectedX.max - 60;
@@ -518,7 +538,7 @@
     data = [[], [], []];
     lastTimeMs = null;
     view = { range: 0 };
-    chart.setData(data);
+    if (chart) chart.setData(data);
     applyView();
     loadHistory();
   }
@@ -550,7 +570,7 @@
       else if (full) lastTimeMs = 0;
       const extra = data[0].length - MAX_POINTS;
       if (extra > 0) data = data.map((column) => column.slice(extra));
-      if (full || h.time.length) {
+      if (chart && (full || h.time.length)) {
         chart.setData(data, view.range !== null);
         applyView();
       }

@@ -45,7 +45,7 @@ withFixture(options, async (fixture) => {
   await page.waitForFunction(() => document.querySelectorAll("#lines tr.state-answering").length === 2, null, WAIT);
   const first = await page.$$eval("#lines tbody tr", (rows) => [...rows[0].cells].map((c) => c.textContent));
   assert.deepEqual(first.slice(0, 6), ["1", "Entrance", "Floor 1", "21.50", "40.00", "answering"]);
-  await page.waitForFunction(() => window.tlx3097Page.chart.data[1].filter((v) => v !== null).length >= 3, null, WAIT);
+  await page.waitForFunction(() => window.tlx3097Page.chart?.data[1].filter((v) => v !== null).length >= 3, null, WAIT);
   assert.deepEqual(problems, []);
   console.log("the page over HTTPS with a login: stations and trend shown");
 });

@@ -50,7 +50,7 @@ withFixture(options, async (fixture) => {
   await page.waitForFunction(() => document.querySelectorAll("#attention-list a").length === 2, null,
     { timeout: 30000 });
   await page.click('#attention-list a[href*="hall"]');
-  await page.waitForFunction(() => window.tlx3097Page.chart.data[1].includes(null), null, { timeout: 15000 });
+  await page.waitForFunction(() => window.tlx3097Page.chart?.data[1].includes(null), null, { timeout: 15000 });
   await pause(1);
   await page.screenshot({ path: options.out });
   console.log(`page shown in ${options.out}`);

@@ -71,11 +71,11 @@ async function english(browser, server) {
   assert.ok((await page.$$eval("#chooser option", (os) => os.map((o) => o.textContent))).includes(`hall / 2 ${MARKUP_NAME}`));
 
   // The chart of the first station fills; gaps are never bridged.
-  await page.waitForFunction(() => window.tlx3097Page.chart.data[1].filter((v) => v !== null).length >= 3, null, WAIT);
+  await page.waitForFunction(() => window.tlx3097Page.chart?.data[1].filter((v) => v !== null).length >= 3, null, WAIT);
   assert.deepEqual(await page.evaluate(() => window.tlx3097Page.chart.series.slice(1).map((s) => s.spanGaps)), [false, false]);
 
   // Zoom: drag across the middle of the plot, then double-click for all of it again.
-  await page.waitForFunction(() => window.tlx3097Page.chart.data[0].length >= 8, null, WAIT);
+  await page.waitForFunction(() => window.tlx3097Page.chart?.data[0].length >= 8, null, WAIT);
   const span = () => page.evaluate(() => window.tlx3097Page.chart.scales.x.max - window.tlx3097Page.chart.scales.x.min);
   const full = await span();
   const over = await page.locator(".u-over").boundingBox();
@@ -93,7 +93,7 @@ async function english(browser, server) {
 
   // Station 2 stops answering: silent within a few polls, a gap in its chart, then readings again.
   await page.click("#lines tbody tr:nth-child(2)");
-  await page.waitForFunction(() => window.tlx3097Page.chart.data[1].filter((v) => v !== null).length >= 2, null, WAIT);
+  await page.waitForFunction(() => window.tlx3097Page.chart?.data[1].filter((v) => v !== null).length >= 2, null, WAIT);
   server.toggleStation2(); // silent
   await page.waitForFunction(() => document.querySelectorAll("#lines tbody tr")[1].classList.contains("state-silent"), null, WAIT);
   const silent = await rowText(page, 1);
@@ -170,7 +170,7 @@ async function building(browser, server) {
   assert.deepEqual(await placement(page, "#trend"), { inWindow: true, clearOfTrend: false });
   assert.equal(await page.textContent("#trend-title"), "Trend: line tower, station 27 · Office 27 · Floor 6");
   assert.match(await page.getAttribute(TOWER_27, "class"), /selected/);
-  await page.waitForFunction(() => window.tlx3097Page.chart.data[0].length > 0, null, WAIT);
+  await page.waitForFunction(() => window.tlx3097Page.chart?.data[0].length > 0, null, WAIT);
   assert.equal(new URL(page.url()).search, "?line=tower&station=27");
 
   // Find: by name, by number (the station's, or a whole number in its texts), by line; nothing;
