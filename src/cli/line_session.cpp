@@ -101,15 +101,15 @@ modbus::Outcome LineSession::exchange(const protocol::Request& request) {
     modbus::Outcome result{modbus::Status::PortLost, {}, 0, 0};
     bool done = false;
     QEventLoop loop;
-    const auto connection = QObject::connect(&master_, &modbus::RtuMaster::finished, &loop,
-                                             [&](const modbus::Outcome& outcome) {
-                                                 result = outcome;
-                                                 done = true;
-                                                 loop.quit();
-                                             });
-    if (master_.submit(request) && !done)
+    modbus::Submitter submitter(queue_);
+    QObject::connect(&submitter, &modbus::Submitter::finished, &loop,
+                     [&](const modbus::Outcome& outcome) {
+                         result = outcome;
+                         done = true;
+                         loop.quit();
+                     });
+    if (submitter.submit(request) && !done)
         loop.exec();
-    QObject::disconnect(connection);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/line_options.h"
 #include "line/line.h"
+#include "modbus/request_queue.h"
 #include "modbus/rtu_master.h"
 #include "sensor/operations.h"
 
@@ -39,12 +40,13 @@ public:
 
     const LineOptions& options() const { return options_; }
     line::Line& line() { return line_; }
-    modbus::RtuMaster& master() { return master_; }
+    modbus::RequestQueue& queue() { return queue_; }
 
 private:
     LineOptions options_;
     line::Line line_;
     modbus::RtuMaster master_;
+    modbus::RequestQueue queue_{master_};
 };
 
 // The line's settings for the options: their baud rate, the device held for this process alone.

@@ -21,7 +21,7 @@ sensor::PollPlan planOf(const LineSession& session, const LogPlan& plan) {
 
 Poller::Poller(LineSession& session, CsvLog& log, const LogPlan& plan)
     : session_(session), log_(log), plan_(plan), rounds_(planOf(session, plan), [this] {
-          return sensor::PollLink{&session_.line(), &session_.master(), {}};
+          return sensor::PollLink{&session_.line(), &session_.queue(), {}};
       }) {
     QObject::connect(&rounds_, &sensor::RoundPoller::polled, &loop_,
                      [this](const sensor::StationPoll& poll) {

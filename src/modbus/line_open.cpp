@@ -29,6 +29,7 @@ OpenedLine openLine(const QString& endpoint, const MasterSettings& settings,
     lineSettings.rs485 = rs485;
     opened.line = std::make_unique<line::Line>(*parsed.endpoint, lineSettings);
     opened.master = std::make_unique<RtuMaster>(*opened.line, settings);
+    opened.queue = std::make_unique<RequestQueue>(*opened.master);
     const bool open = opening == Opening::Wait ? opened.line->openAndWait() : opened.line->open();
     if (!open)
         opened.failure = opened.line->failure();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/line.h"
+#include "modbus/request_queue.h"
 #include "modbus/rtu_master.h"
 
 #include <QString>
@@ -12,8 +13,9 @@ namespace tlx::modbus {
 
 // A line and the strict engine on it, from one endpoint text.
 struct OpenedLine {
-    std::unique_ptr<line::Line> line;  // null only when the text names no endpoint
-    std::unique_ptr<RtuMaster> master; // on line
+    std::unique_ptr<line::Line> line;    // null only when the text names no endpoint
+    std::unique_ptr<RtuMaster> master;   // on line
+    std::unique_ptr<RequestQueue> queue; // the turns of everyone who asks through master
     line::EndpointError endpointError = line::EndpointError::None;
     line::LineFailure failure = line::LineFailure::None;
 

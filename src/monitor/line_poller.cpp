@@ -83,7 +83,7 @@ sensor::PollLink LinePoller::makeLink() {
     // The ports/comN entry a COM name stands for is read again until it names an endpoint.
     link_ = modbus::openLine(line_.endpoint, {line_.baud, line_.timeout, line_.retries, {}},
                              configDir_, modbus::Opening::InBackground, line_.rs485);
-    return {link_.line.get(), link_.master.get(), link_.endpointError};
+    return {link_.line.get(), link_.queue.get(), link_.endpointError};
 }
 
 void LinePoller::onPolled(const sensor::StationPoll& poll) {

@@ -53,8 +53,9 @@ void RoundPoller::tryOpen() {
         }
         connect(link_.line, &line::Line::opened, this, &RoundPoller::onOpened);
         connect(link_.line, &line::Line::openFailed, this, &RoundPoller::onOpenFailed);
-        connect(link_.master, &modbus::RtuMaster::finished, this, &RoundPoller::onFinished);
-        connect(link_.master, &modbus::RtuMaster::portLost, this, &RoundPoller::lineLost);
+        submitter_ = std::make_unique<modbus::Submitter>(*link_.queue);
+        connect(submitter_.get(), &modbus::Submitter::finished, this, &RoundPoller::onFinished);
+        connect(&link_.queue->master(), &modbus::RtuMaster::portLost, this, &RoundPoller::lineLost);
     } else {
         link_.line->close();
         link_.line->open();
@@ -148,7 +149,7 @@ void RoundPoller::askNext() {
 }
 
 void RoundPoller::submit(const protocol::Request& request, std::optional<int> retries) {
-    if (!link_.master->submit(request, retries))
+    if (!submitter_->submit(request, retries))
         onFinished({modbus::Status::PortLost, {}, 0, 0});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/line.h"
+#include "modbus/request_queue.h"
 #include "modbus/rtu_master.h"
 #include "sensor/poll_result.h"
 #include "sensor/station_schedule.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,7 +34,7 @@ struct PollPlan {
 // The line and its engine as the poller uses them; no line while the port names no endpoint yet.
 struct PollLink {
     line::Line* line = nullptr;
-    modbus::RtuMaster* master = nullptr;
+    modbus::RequestQueue* queue = nullptr; // the line's turns, shared with other submitters
     line::EndpointError endpointError = line::EndpointError::None;
 };
 
@@ -110,6 +112,7 @@ private:
     PollPlan plan_;
     LinkMaker makeLink_;
     PollLink link_;
+    std::unique_ptr<modbus::Submitter> submitter_; // the rounds' turns on link_'s queue
     StationSchedule schedule_;
     std::vector<Clock::time_point> offsetsDue_;
     QTimer roundTimer_{this};

@@ -1,4 +1,6 @@
 #include "modbus/line_open.h"
+#include "protocol/protocol.h"
+#include "protocol/request_builder.h"
 #include "sensor/round_poller.h"
 #include "support/sim_sensor.h"
 
@@ -43,7 +45,7 @@ private slots:
         sensor::RoundPoller poller(plan, [&] {
             opened = modbus::openLine(link, {9600, std::chrono::milliseconds(20), 0, {}}, {},
                                       modbus::Opening::InBackground);
-            return sensor::PollLink{opened.line.get(), opened.master.get(), opened.endpointError};
+            return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
         });
         QHash<int, int> failures; // in a row, as the schedule counts them
         QSet<int> answered;
@@ -108,7 +110,7 @@ private slots:
                 polled.opened =
                     modbus::openLine(link, {9600, std::chrono::milliseconds(200), 0, {}}, {},
                                      modbus::Opening::InBackground);
-                return sensor::PollLink{polled.opened.line.get(), polled.opened.master.get(),
+                return sensor::PollLink{polled.opened.line.get(), polled.opened.queue.get(),
                                         polled.opened.endpointError};
             });
             int rounds = 0;
@@ -130,6 +132,54 @@ private slots:
                 nearest = std::min(nearest, std::abs(other - start));
             QVERIFY2(nearest < 50, qPrintable(QStringLiteral("%1 ms apart").arg(nearest)));
         }
+    }
+
+    // A request of another submitter, handed in while the round's second exchange is on the
+    // wire, goes next: between that exchange and the third. The round still reads every station
+    // and takes the busy line for no lost one.
+    void anotherSubmitterTakesTheNextTurnInARound() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("line");
+        test::SimSensor sensor;
+        QVERIFY(sensor.start(link, {"--stations", "1,2,3,4,5"}));
+        modbus::OpenedLine opened;
+        sensor::PollPlan plan;
+        plan.interval = std::chrono::seconds(10);
+        plan.stations = {1, 2, 3, 4, 5};
+        sensor::RoundPoller poller(plan, [&] {
+            opened = modbus::openLine(link, {9600, std::chrono::milliseconds(200), 0, {}}, {},
+                                      modbus::Opening::InBackground);
+            return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
+        });
+        QSignalSpy lost(&poller, &sensor::RoundPoller::lost);
+        QSignalSpy roundEnded(&poller, &sensor::RoundPoller::roundEnded);
+        QList<int> answered;
+        std::unique_ptr<modbus::Submitter> other;
+        qsizetype answeredBeforeOther = -1;
+        connect(&poller, &sensor::RoundPoller::polled, this, [&](const sensor::StationPoll& poll) {
+            if (poll.result == sensor::PollResult::Ok)
+                answered << poll.station;
+            if (answered.size() != 1 || other)
+                return;
+            other =
+                std::make_unique<modbus::Submitter>(*opened.queue, modbus::Submitter::Turn::Next);
+            connect(other.get(), &modbus::Submitter::finished, this,
+                    [&](const modbus::Outcome& outcome) {
+                        QCOMPARE(outcome.status, modbus::Status::Ok);
+                        answeredBeforeOther = answered.size();
+                    });
+            // Once the round has handed in its next request.
+            QTimer::singleShot(0, this, [&] {
+                QVERIFY(opened.master->busy());
+                QVERIFY(other->submit(protocol::registerRead(5, protocol::FirstParameter, 2)));
+            });
+        });
+        poller.start();
+        QTRY_COMPARE_WITH_TIMEOUT(roundEnded.size(), 1, 5000);
+        QCOMPARE(answered, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(answeredBeforeOther, 2);
+        QCOMPARE(lost.size(), 0);
+        poller.halt();
     }
 };
 
