@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     files.keyFile = dir.filePath("key.pem");
     tlsConfig.web.tls = files;
     tlsConfig.web.users = {{"prometheus", hash}};
-    monitor::HttpServer plain;
-    monitor::HttpServer tls;
+    monitor::http::HttpServer plain;
+    monitor::http::HttpServer tls;
     monitor::addMetricsRoute(plain.server(), board);
     monitor::addMetricsRoute(tls.server(), board);
     if (!plain.listen(plainConfig).isEmpty() || !tls.listen(tlsConfig).isEmpty())

@@ -19,7 +19,7 @@ MonitorSession::~MonitorSession() {
 }
 
 QString MonitorSession::listen() {
-    http_ = std::make_unique<HttpServer>();
+    http_ = std::make_unique<http::HttpServer>();
     addMetricsRoute(http_->server(), board_);
     web::addPageRoutes(http_->server(), board_, history_);
     if (const QString why = http_->listen(config_.http); !why.isEmpty()) {

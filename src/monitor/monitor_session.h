@@ -16,8 +16,9 @@ namespace tlx::monitor {
 // Everything that runs from one configuration: the board, one poller per line on the pollers'
 // threads, the HTTP server with its routes, and the parts that follow the board. Reading the
 // configuration again keeps what did not change: a line polled alike (samePolling) keeps its
-// poller and its stations' state under their new names, the HTTP server stays unless http
-// changed, the MQTT session unless mqtt changed.
+// poller and its stations' state under their new names, the HTTP server stays unless its address
+// or port changed (a new web configuration applies on the same port), the MQTT session unless
+// mqtt changed.
 class MonitorSession {
 public:
     // configDir: the configuration file's folder, for ports/comN.
@@ -43,7 +44,7 @@ private:
     QString configDir_;
     StationBoard board_;
     history::History history_; // the readings for the page; outlives the server's routes
-    std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<http::HttpServer> http_;
     PollerThreads pollers_;
     // The parts that follow the board; they end first.
     std::unique_ptr<mqtt::MqttBridge> mqtt_; // with an mqtt section only

@@ -5,9 +5,10 @@
 
 #include <optional>
 
-// The strict engine's fast path on an open port's own descriptor (QSerialPort::handle(), or
-// QTcpSocket::socketDescriptor() for sendAtOnce). Where a system has none, each function answers
-// so that the engine takes Qt's ordinary path.
+// The line's devices' fast path on an open port's own descriptor, for every program:
+// SerialDevice on QSerialPort::handle(), TcpDevice's sendAtOnce on
+// QTcpSocket::socketDescriptor(). Where a system has none, each function answers so that the
+// device takes Qt's ordinary path.
 namespace tlx::platform {
 
 // Writes what the driver takes at once: the number of bytes written (0 when it would block or

@@ -7,9 +7,10 @@
 
 namespace tlx::platform {
 
-// SIGTERM and SIGINT (stop) and SIGHUP (read the configuration again) as Qt signals, through a
-// signalfd that the event loop watches. Make it after the QCoreApplication and before any other
-// thread starts: it blocks the three signals, and threads inherit that.
+// The system's requests to a service, to stop or to read its configuration again, as Qt signals
+// on the event loop. Make it after the QCoreApplication and before any other thread starts, so
+// that no other thread takes a request. Where a system has no such requests, neither is ever
+// emitted and the system's default action stays.
 class ServiceSignals : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 
 namespace tlx::platform {
 
+// SIGTERM and SIGINT stop, SIGHUP reads again: blocked here, which threads made later inherit, and
+// read from a signalfd that the event loop watches.
 ServiceSignals::ServiceSignals(QObject* parent) : QObject(parent) {
     sigset_t watched;
     sigemptyset(&watched);

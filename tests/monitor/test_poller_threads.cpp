@@ -41,7 +41,7 @@ void TestPollerThreads::stalledHttpDoesNotStopPolling() {
             taken.append(status.current->time);
     });
 
-    HttpServer http;
+    http::HttpServer http;
     QDateTime stallStart;
     QDateTime stallEnd;
     http.server().route("/stall", [&] {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tlx::monitor {
+namespace tlx::monitor::http {
 
 namespace {
 
@@ -198,4 +198,4 @@ void HttpConnections::dropped(Connection* connection) {
     connections_.removeOne(connection);
 }
 
-} // namespace tlx::monitor
+} // namespace tlx::monitor::http

@@ -11,7 +11,7 @@
 class QSslSocket;
 class QTcpSocket;
 
-namespace tlx::monitor {
+namespace tlx::monitor::http {
 
 // How long a connection may wait, and how many may be open.
 struct HttpLimits {
@@ -53,4 +53,4 @@ private:
     QList<QSslSocket*> handshakes_;  // not yet encrypted
 };
 
-} // namespace tlx::monitor
+} // namespace tlx::monitor::http

@@ -4,10 +4,10 @@
 
 #include <QHostAddress>
 
-namespace tlx::monitor {
+namespace tlx::monitor::http {
 
 HttpServer::HttpServer(const HttpLimits& limits) : limits_(limits) {
-    http::guardRoutes(server_, gate_);
+    guardRoutes(server_, gate_);
 }
 
 QString HttpServer::listen(const HttpConfig& config) {
@@ -35,15 +35,15 @@ void HttpServer::configure(const WebConfig& web) {
         connections_->setTls(std::nullopt);
         return;
     }
-    auto watch = std::make_unique<http::TlsWatch>(*web.tls);
+    auto watch = std::make_unique<TlsWatch>(*web.tls);
     if (!watch->configuration() && tlsWatch_)
         return; // the files changed since they were checked: the settings in use stay
     tlsConfig_ = web.tls;
     tlsWatch_ = std::move(watch);
     // Files that never served: no handshake succeeds, rather than plain HTTP.
     connections_->setTls(tlsWatch_->configuration().value_or(QSslConfiguration()));
-    QObject::connect(tlsWatch_.get(), &http::TlsWatch::changed, connections_,
+    QObject::connect(tlsWatch_.get(), &TlsWatch::changed, connections_,
                      [this](const QSslConfiguration& tls) { connections_->setTls(tls); });
 }
 
-} // namespace tlx::monitor
+} // namespace tlx::monitor::http

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace tlx::monitor {
+namespace tlx::monitor::http {
 
 // The monitor's one HTTP server. Parts add their routes to server() (a function taking
 // QHttpServer&, as addMetricsRoute); listen() opens the configured address. Connections are
@@ -33,16 +33,16 @@ public:
     int connections() const { return connections_ ? connections_->openConnections() : 0; }
 
     QHttpServer& server() { return server_; }
-    const http::AccessGate& gate() const { return gate_; }
+    const AccessGate& gate() const { return gate_; }
 
 private:
     HttpLimits limits_;
-    http::AccessGate gate_; // before server_, whose first rule it is
+    AccessGate gate_; // before server_, whose first rule it is
     QHttpServer server_;
     quint16 port_ = 0;
     HttpConnections* connections_ = nullptr; // owned by server_
-    std::unique_ptr<http::TlsWatch> tlsWatch_;
+    std::unique_ptr<TlsWatch> tlsWatch_;
     std::optional<WebTlsConfig> tlsConfig_;
 };
 
-} // namespace tlx::monitor
+} // namespace tlx::monitor::http

@@ -7,6 +7,8 @@
 #include <memory>
 
 using namespace tlx::monitor;
+using http::HttpLimits;
+using http::HttpServer;
 
 namespace {
 
