@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbus/line_open.h"
+#include "monitor/line_forwards.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
 #include "sensor/round_poller.h"
@@ -35,6 +36,15 @@ public:
 
     const LineConfig& line() const { return line_; }
 
+    // Another master's request, between the exchange on the wire and the rest of the round
+    // (LineForwards). On the poller's thread; done runs there.
+    void forward(const protocol::Request& request, std::optional<int> retries,
+                 LineForwards::Done done);
+    // After an acknowledged address change: the station's sensor answers at address now.
+    void readdress(int station, int address);
+    // After an acknowledged offset write: the board's offsets are read again soon.
+    void readOffsetsSoon(int station);
+
 private:
     sensor::PollLink makeLink();
     void makeLabels();
@@ -54,6 +64,7 @@ private:
     // The line and its engine, from the first time the port names an endpoint.
     modbus::OpenedLine link_;
     sensor::RoundPoller rounds_;
+    LineForwards forwards_;
     QHash<int, QString> labels_; // "3 (Office)" in messages
     QSet<int> silent_;           // stations whose last poll failed, as the log said
     bool down_ = false;          // the board shows the line down

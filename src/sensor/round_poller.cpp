@@ -41,6 +41,19 @@ void RoundPoller::halt() {
     reopenTimer_.stop();
 }
 
+void RoundPoller::readdress(int station, int address) {
+    if (address == station)
+        addresses_.remove(station);
+    else
+        addresses_.insert(station, address);
+}
+
+void RoundPoller::readOffsetsSoon(int station) {
+    const auto index = plan_.stations.indexOf(station);
+    if (index >= 0)
+        offsetsDue_[static_cast<size_t>(index)] = {};
+}
+
 void RoundPoller::tryOpen() {
     // An attempt the server has not answered yet is given its connect time-out.
     if (connecting_ || halted_)
@@ -125,6 +138,7 @@ void RoundPoller::startRound() {
     schedule_.startRound();
     step_ = Step::Readings;
     turn_ = schedule_.next(Clock::now());
+    emit roundStarted();
     askNext();
 }
 
@@ -140,7 +154,7 @@ void RoundPoller::askNext() {
         return;
     }
     asked_ = QDateTime::currentDateTimeUtc();
-    const auto station = static_cast<quint8>(turn_->station);
+    const auto station = static_cast<quint8>(addresses_.value(turn_->station, turn_->station));
     if (step_ == Step::Readings)
         submit(protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount),
                turn_->once ? std::optional<int>(0) : std::nullopt);
