@@ -2,6 +2,8 @@
 
 #include "protocol/protocol.h"
 
+#include <algorithm>
+
 namespace tlx::monitor::gateway {
 namespace {
 
@@ -80,7 +82,9 @@ Decision decide(const line::Adu& adu, const QHash<int, UnitRoute>& units) {
     if (function == protocol::ReadAddress) {
         if (adu.unit != protocol::AddressReadStation)
             return refuse(protocol::IllegalFunction);
-        return forward(*units.cbegin(), protocol::addressRead());
+        protocol::Request request = protocol::addressRead();
+        std::copy(pdu.begin(), pdu.end(), request.pdu.begin());
+        return forward(*units.cbegin(), request);
     }
     const auto route = everySensor ? units.cbegin() : units.constFind(adu.unit);
     if (route == units.cend())
