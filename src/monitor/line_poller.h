@@ -15,12 +15,13 @@
 
 namespace tlx::monitor {
 
-// Polls the stations of one line, read-only, on the one round poller (sensor/round_poller.h):
+// Polls the stations of one line on the one round poller (sensor/round_poller.h):
 // the readings of every station that is due at each tick of its interval, the offsets of those
 // whose offsets are older than an hour; a station that stopped answering is tried less often.
 // The line is a serial port, a serial device server (rtuovertcp://) or a Modbus TCP gateway
 // (tcp://). Results go to the board's feed, from whichever thread the poller runs on, and to
-// the log.
+// the log. It writes nothing itself; the requests of other masters reach the line through
+// forward(), between its own exchanges.
 class LinePoller : public QObject {
     Q_OBJECT
 public:
