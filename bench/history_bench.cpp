@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     StationBoard board(config);
     const int day = 24 * 60 * 60;
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-day);
-    const StationStatus first = board.stations().first();
+    const StationView first = board.stations().first();
     {
         // 29 days of minutes before the day of samples, for the first station: a 30-day read.
         HistoryFile file(config.history.path);
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     const std::clock_t cpuStart = std::clock();
     for (int second = 0; second < day; ++second) {
         const QDateTime time = start.addSecs(second);
-        for (const StationStatus& status : board.stations())
+        for (const StationView& status : board.stations())
             board.recordReading(
                 status.line, status.station,
                 Reading{qRound(2100 + 100 * std::sin(second / 600.0)), 4550, 100, time});
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
     QByteArray json;
     QList<HistoryPoint> points;
-    const StationStatus& other = board.stations().last();
+    const StationView& other = board.stations().last();
     tlx::bench::report("history.json_day_ms", medianMs([&] {
                            json = historyJson(other, history.points(other.line, other.station));
                        }));

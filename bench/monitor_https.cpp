@@ -5,7 +5,7 @@
 // each request. Prints "key value" lines like the other benches.
 #include "answering_board.h"
 #include "monitor/http/http_server.h"
-#include "monitor/metrics.h"
+#include "monitor/metrics_route.h"
 #include "monitor/station_board.h"
 #include "process_stats.h"
 #include "report.h"

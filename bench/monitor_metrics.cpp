@@ -6,7 +6,7 @@
 // station's values moved. Prints "key value" lines like the other benches.
 #include "answering_board.h"
 #include "monitor/http_encoding.h"
-#include "monitor/metrics.h"
+#include "monitor/metrics_text.h"
 #include "monitor/station_board.h"
 #include "monitor/web/page_json.h"
 #include "monitor/web/station_changes.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     bench::recordAnswers(board, config);
     bench::report("metrics.stations", stations, 0);
 
-    const monitor::MetricsText metrics(board);
+    monitor::MetricsText metrics(board);
     const auto steady = [](int) {};
     const auto tenth = [&](int round) { poll(board, config, round, 10); };
     const auto all = [&](int round) { poll(board, config, round, 1); };

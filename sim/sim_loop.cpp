@@ -1,7 +1,7 @@
 #include "sim_loop.h"
 
+#include "line/wire_timing.h"
 #include "line_baud.h"
-#include "wire_timing.h"
 
 #include <QStringList>
 
@@ -147,8 +147,9 @@ void SimLoop::schedule(int client, const NetRequest* header, const QByteArray& r
     }
     if (verdict.corrupt || (write && options_.writeAck == WriteAck::Corrupted))
         faults_.corrupt(reply);
-    auto delay = wireTime(options_.baud, request.size() + reply.size()) + options_.turnaround +
-                 verdict.extraDelay;
+    auto delay = std::chrono::floor<std::chrono::microseconds>(line::wireTime(
+                     options_.baud, request.size() + reply.size(), line::EightNoneOne)) +
+                 options_.turnaround + verdict.extraDelay;
     if (options_.noiseAhead > 0)
         reply.prepend(faults_.noise(options_.noiseAhead));
     if (header) {

@@ -2,19 +2,15 @@
 
 #include "cli/cli_text.h"
 #include "cli/console.h"
-#include "cli/decimal_argument.h"
 #include "cli/exit_codes.h"
-#include "cli/line_options.h"
+#include "cli/pause.h"
 #include "cli/reading_text.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/write_rules.h"
 #include "sensor/operations.h"
-#include "sensor/read_interval.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -24,37 +20,6 @@ namespace {
 
 // The window's hint "值-2000-2000" counts the offsets' hundredths.
 constexpr double OffsetLimit = 20.0;
-constexpr int MostSamples = 100;
-constexpr int LongestLimitS = 3600;
-
-const QString Temperature = QStringLiteral("temperature");
-const QString Humidity = QStringLiteral("humidity");
-const QString Samples = QStringLiteral("samples");
-const QString Tolerance = QStringLiteral("tolerance");
-const QString Interval = QStringLiteral("interval");
-const QString Limit = QStringLiteral("time-limit");
-const QString Force = QStringLiteral("force");
-
-// A number of the option in low to high; otherwise the refusal says why, after the option's
-// own message.
-Checked<double> number(const QString& text, double low, double high, const QString& message) {
-    const auto value = decimalArgument(text);
-    if (!value)
-        return {std::nullopt, message + QLatin1Char(' ') + decimalProblem(text)};
-    if (*value < low || *value > high)
-        return {std::nullopt, message};
-    return {value, {}};
-}
-
-// Waits ms, or less when a stop is asked for.
-void pause(int ms) {
-    if (platform::stopRequested())
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    platform::onStop(&loop, [&loop] { loop.quit(); });
-    loop.exec();
-}
 
 struct Settled {
     int exitCode = Success;
@@ -105,7 +70,7 @@ Settled settle(LineSession& session, int station, const CalibrationPlan& plan) {
                              .arg(plan.tolerance));
             return {VerificationFailed, {}};
         }
-        pause(plan.intervalMs);
+        pause(std::chrono::milliseconds(plan.intervalMs));
     }
 }
 
@@ -135,12 +100,12 @@ Targets planOffsets(const CalibrationPlan& plan, int station, const sensor::Read
                     const sensor::Offsets& offsets, bool print) {
     Targets result;
     if (plan.temperature)
-        result.targets.append({0, QStringLiteral("temperature-offset"), Temperature,
-                               QStringLiteral("°C"), *plan.temperature,
-                               sensor::fromHundredths(settled.temperature),
+        result.targets.append({0, QStringLiteral("temperature-offset"),
+                               QStringLiteral("temperature"), QStringLiteral("°C"),
+                               *plan.temperature, sensor::fromHundredths(settled.temperature),
                                sensor::fromHundredths(offsets.temperature), 0, 0});
     if (plan.humidity)
-        result.targets.append({1, QStringLiteral("humidity-offset"), Humidity,
+        result.targets.append({1, QStringLiteral("humidity-offset"), QStringLiteral("humidity"),
                                QStringLiteral("%RH"), *plan.humidity,
                                sensor::fromHundredths(settled.humidity),
                                sensor::fromHundredths(offsets.humidity), 0, 0});
@@ -220,87 +185,6 @@ int writeOffsets(LineSession& session, int station, const QList<Target>& targets
 }
 
 } // namespace
-
-void addCalibrationOptions(QCommandLineParser& parser) {
-    parser.addOptions({
-        {Temperature, Cli::tr("Reference temperature in °C."), QStringLiteral("REF")},
-        {Humidity, Cli::tr("Reference humidity in %RH."), QStringLiteral("REF")},
-        {Samples,
-         Cli::tr("Consecutive samples that must agree before the readings count as settled, 2 "
-                 "to %1 (default 5).")
-             .arg(MostSamples),
-         QStringLiteral("N")},
-        {Tolerance, Cli::tr("How far settled samples may spread, in °C and %RH (default 0.1)."),
-         QStringLiteral("X")},
-        {Interval,
-         Cli::tr("Time between samples in ms, %1 to %2 (default 1000).")
-             .arg(sensor::ShortestReadIntervalMs)
-             .arg(sensor::LongestReadIntervalMs),
-         QStringLiteral("MS")},
-        {Limit,
-         Cli::tr("Longest wait for settled readings in s, 1 to %1 (default 120).")
-             .arg(LongestLimitS),
-         QStringLiteral("S")},
-        {Force, Cli::tr("Write an offset beyond -20.00 to 20.00 too.")},
-    });
-}
-
-Checked<CalibrationPlan> readCalibrationPlan(const QCommandLineParser& parser) {
-    CalibrationPlan plan;
-    if (parser.isSet(Temperature)) {
-        const Checked<double> temperature =
-            number(parser.value(Temperature), -327.68, 327.67,
-                   Cli::tr("--temperature must be a number of °C, such as 23.5."));
-        if (!temperature.value)
-            return {std::nullopt, temperature.refusal};
-        plan.temperature = temperature.value;
-    }
-    if (parser.isSet(Humidity)) {
-        const Checked<double> humidity =
-            number(parser.value(Humidity), 0, 100,
-                   Cli::tr("--humidity must be a number of %RH from 0 to 100, such as 45."));
-        if (!humidity.value)
-            return {std::nullopt, humidity.refusal};
-        plan.humidity = humidity.value;
-    }
-    // Each whole-number setting: its option, its range and the message for a bad value.
-    const struct {
-        const QString& name;
-        int low;
-        int high;
-        QString message;
-        int& value;
-    } wholes[] = {
-        {Samples, 2, MostSamples,
-         Cli::tr("--samples must be a whole number from 2 to %1.").arg(MostSamples), plan.samples},
-        {Interval, sensor::ShortestReadIntervalMs, sensor::LongestReadIntervalMs,
-         Cli::tr("--interval must be a whole number of ms from %1 to %2.")
-             .arg(sensor::ShortestReadIntervalMs)
-             .arg(sensor::LongestReadIntervalMs),
-         plan.intervalMs},
-        {Limit, 1, LongestLimitS,
-         Cli::tr("--time-limit must be a whole number of s from 1 to %1.").arg(LongestLimitS),
-         plan.limitS},
-    };
-    for (const auto& whole : wholes) {
-        if (!parser.isSet(whole.name))
-            continue;
-        const auto value = wholeNumber(parser.value(whole.name), whole.low, whole.high);
-        if (!value)
-            return {std::nullopt, whole.message};
-        whole.value = *value;
-    }
-    if (parser.isSet(Tolerance)) {
-        const Checked<double> tolerance =
-            number(parser.value(Tolerance), 0, 10,
-                   Cli::tr("--tolerance must be a number from 0 to 10, such as 0.1."));
-        if (!tolerance.value)
-            return {std::nullopt, tolerance.refusal};
-        plan.tolerance = *tolerance.value;
-    }
-    plan.force = parser.isSet(Force);
-    return {plan, {}};
-}
 
 CalibrationResult calibrate(LineSession& session, int station, const CalibrationPlan& plan) {
     CalibrationResult result;

@@ -1,4 +1,4 @@
-#include "cli/calibration.h"
+#include "cli/calibration_options.h"
 #include "cli/cli_text.h"
 #include "cli/command.h"
 

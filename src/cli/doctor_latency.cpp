@@ -4,16 +4,14 @@
 // on paper no longer does.
 #include "cli/cli_text.h"
 #include "cli/doctor.h"
+#include "cli/line_probe.h"
+#include "cli/pause.h"
+#include "line/wire_timing.h"
 #include "modbus/line_timing.h"
-#include "modbus/reply_match.h"
 #include "platform/port_details.h"
 #include "platform/signal_watch.h"
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -29,44 +27,6 @@ constexpr int Probes = 12;
 constexpr microseconds Turnaround{2000};
 // More than this beyond wire time and turn-around, in most replies, is time spent in between.
 constexpr microseconds HeldBackFrom{4000};
-
-// An 8N1 character: start, 8 data and stop bits.
-microseconds wireTime(int baud, int bytes) {
-    return microseconds(10LL * bytes * 1000000 / baud);
-}
-
-// From the request handed to the driver to the reply complete; nothing when none came.
-std::optional<microseconds> replyTime(line::Line& line, const protocol::Request& request,
-                                      milliseconds wait) {
-    line.dropInput();
-    const QByteArray frame = protocol::toBytes(protocol::sealFrame(request.body()));
-    QByteArray received;
-    std::optional<microseconds> took;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    const auto reading = QObject::connect(&line, &line::Line::readyRead, &loop, [&] {
-        received += line.readAll();
-        const QByteArray rest = received.startsWith(frame) ? received.mid(frame.size()) : received;
-        if (modbus::matchReply(request, rest).kind == modbus::ReplyKind::Reply) {
-            took = microseconds(clock.nsecsElapsed() / 1000);
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
-    platform::onStop(&loop, [&loop] { loop.quit(); });
-    clock.start();
-    line.write(frame);
-    loop.exec();
-    QObject::disconnect(reading);
-    line.settle();
-    return took;
-}
-
-void pause(milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QString ms(microseconds time) {
     return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1);
@@ -110,16 +70,17 @@ std::optional<Conclusion> checkReplyDelay(Checks& checks, const LineOptions& opt
                                           line::Line& port) {
     using namespace protocol;
     const Request request = registerRead(options.stations.first(), Temperature, ReadingCount);
-    const microseconds wire =
-        wireTime(options.baud, RequestLength + registerReadReplyLength(ReadingCount));
-    const milliseconds wait = modbus::responseTimeout(
-        line::serialTiming(options.baud), RequestLength, registerReadReplyLength(ReadingCount));
+    const int replyLength = registerReadReplyLength(ReadingCount);
+    const auto wire = std::chrono::floor<microseconds>(
+        line::wireTime(options.baud, RequestLength + replyLength, line::EightNoneOne));
+    const line::WireTiming timing = port.timing();
+    const milliseconds wait = modbus::responseTimeout(timing, RequestLength, replyLength);
     std::vector<microseconds> late;
     for (int i = 0; i < Probes && !platform::stopRequested(); ++i) {
-        // Varied pauses meet an adapter's timer at every point of its period.
-        pause(std::chrono::ceil<milliseconds>(line::frameGap(options.baud)) +
-              milliseconds((i * 7) % 17));
-        if (const auto took = replyTime(port, request, wait))
+        // The line's frame gap first; varied pauses meet an adapter's timer at every point of
+        // its period.
+        pause(std::chrono::ceil<milliseconds>(timing.gap) + milliseconds((i * 7) % 17));
+        if (const auto took = probe(port, request, wait, Listening::UntilReply).took)
             late.push_back(*took - wire - Turnaround);
     }
     if (late.size() < Probes / 2)

@@ -21,7 +21,9 @@ constexpr std::chrono::seconds ConnectTimeout{3};
 using Rs485 = platform::Rs485;
 
 struct LineSettings {
-    int baud = 9600; // serial lines only: over the network it is the server's setting
+    // The serial line's rate. Over the network the server sets its serial side's itself: there
+    // it only says how long bytes that form no reply wait for more (WireTiming::silence).
+    int baud = 9600;
     // A serial device for this process alone: another opening of the same device, under any
     // name (a link and the device it points to), finds it Busy.
     bool exclusive = false;

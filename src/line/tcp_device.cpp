@@ -25,7 +25,7 @@ LineFailure socketFailure(QAbstractSocket::SocketError error) {
 } // namespace
 
 TcpDevice::TcpDevice(QString host, quint16 port, const LineSettings& settings, QObject* parent)
-    : Device(parent), host_(std::move(host)), port_(port),
+    : Device(parent), host_(std::move(host)), port_(port), baud_(settings.baud),
       connectTimeout_(settings.connectTimeout) {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {

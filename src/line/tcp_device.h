@@ -23,7 +23,8 @@ public:
     State state() const override;
     bool write(const QByteArray& bytes) override;
     QByteArray takeArrived() override;
-    WireTiming timing() const override { return networkTiming(); }
+    void setBaud(int baud) override { baud_ = baud; }
+    WireTiming timing() const override { return networkTiming(baud_); }
     QString errorString() const override;
 
 private:
@@ -34,6 +35,7 @@ private:
 
     QString host_;
     quint16 port_;
+    int baud_; // the server's serial side's
     std::chrono::milliseconds connectTimeout_;
     std::unique_ptr<QTcpSocket> socket_;
     bool readable_ = false; // the socket said bytes are there and they were not read yet

@@ -155,7 +155,7 @@ void RtuMaster::judge(bool lineSilent) {
         // More bytes may still complete a reply behind noise; judge once the line falls silent.
         if (!lineSilent && !late) {
             silenceTimer_.start(
-                std::chrono::ceil<std::chrono::milliseconds>(line::frameGap(settings_.baud)));
+                std::chrono::ceil<std::chrono::milliseconds>(line_.timing().silence));
             return;
         }
         failAttempt(match.kind == ReplyKind::BadCrc ? Status::BadCrc : Status::BadReply);

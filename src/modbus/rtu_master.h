@@ -38,7 +38,8 @@ struct Counters {
 };
 
 struct MasterSettings {
-    // The line's baud rate: bytes that form no reply are judged after its frame gap of silence.
+    // The line's baud rate, for openLine (line_open.h) to open it at; the engine itself times
+    // by the line (Line::timing()).
     int baud = 9600;
     // Empty: from the line's timing (responseTimeout in line_timing.h): the wire time at its
     // baud rate on a serial line, line::NetworkResponseTimeout over a network.

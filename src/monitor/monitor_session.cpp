@@ -1,6 +1,6 @@
 #include "monitor/monitor_session.h"
 
-#include "monitor/metrics.h"
+#include "monitor/metrics_route.h"
 #include "monitor/service_log.h"
 #include "monitor/web/page_routes.h"
 

@@ -14,24 +14,6 @@ constexpr std::chrono::milliseconds FeedDelay{100};
 
 } // namespace
 
-QString stationKey(const QString& line, int station) {
-    return line + QLatin1Char('/') + QString::number(station);
-}
-
-const char* stationStateName(StationState state) {
-    switch (state) {
-    case StationState::Waiting:
-        return "waiting";
-    case StationState::Answering:
-        return "answering";
-    case StationState::Silent:
-        return "silent";
-    case StationState::LineDown:
-        return "line_down";
-    }
-    return "unknown";
-}
-
 BoardFeed::BoardFeed(StationBoard& board, std::chrono::milliseconds delay) : board_(board) {
     timer_.setSingleShot(true);
     timer_.setInterval(delay);
@@ -67,20 +49,19 @@ StationBoard::StationBoard(const MonitorConfig& config, QObject* parent)
 void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>& keptLines) {
     // Results of the lines that just ended belong to the stations as they were.
     feed_.flush();
-    QList<StationStatus> stations;
+    QList<StationView> stations;
     QHash<QString, qsizetype> index;
-    QList<LineStatus> lines;
+    QList<LineView> lines;
     for (const LineConfig& line : config.lines) {
-        const auto keptLine =
-            std::find_if(lines_.cbegin(), lines_.cend(), [&](const LineStatus& s) {
-                return s.name == line.name && keptLines.contains(line.name);
-            });
+        const auto keptLine = std::find_if(lines_.cbegin(), lines_.cend(), [&](const LineView& s) {
+            return s.name == line.name && keptLines.contains(line.name);
+        });
         lines.append(keptLine != lines_.cend() ? *keptLine
-                                               : LineStatus{line.name, line.interval, false, {}});
+                                               : LineView{line.name, line.interval, false, {}});
         for (const StationConfig& station : line.stations) {
-            const StationStatus* kept =
+            const StationView* kept =
                 keptLines.contains(line.name) ? find(line.name, station.station) : nullptr;
-            StationStatus status = kept != nullptr ? *kept : StationStatus{};
+            StationView status = kept != nullptr ? *kept : StationView{};
             status.line = line.name;
             status.station = station.station;
             status.name = station.name;
@@ -96,18 +77,18 @@ void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>&
     emit reconfigured();
 }
 
-const StationStatus* StationBoard::find(const QString& line, int station) const {
+const StationView* StationBoard::find(const QString& line, int station) const {
     const auto it = index_.constFind(stationKey(line, station));
     return it == index_.constEnd() ? nullptr : &stations_.at(*it);
 }
 
-StationStatus* StationBoard::findMutable(const QString& line, int station) {
+StationView* StationBoard::findMutable(const QString& line, int station) {
     const auto it = index_.constFind(stationKey(line, station));
     return it == index_.constEnd() ? nullptr : &stations_[*it];
 }
 
 void StationBoard::recordReading(const QString& line, int station, const Reading& reading) {
-    StationStatus* status = findMutable(line, station);
+    StationView* status = findMutable(line, station);
     if (status == nullptr)
         return;
     status->state = StationState::Answering;
@@ -120,10 +101,10 @@ void StationBoard::recordReading(const QString& line, int station, const Reading
 
 void StationBoard::recordFailure(const QString& line, int station, PollResult result,
                                  const QDateTime& when) {
-    StationStatus* status = findMutable(line, station);
+    StationView* status = findMutable(line, station);
     if (status == nullptr)
         return;
-    if (status->state != StationState::Silent && status->state != StationState::LineDown)
+    if (!status->outage())
         status->silentSince = when;
     status->state =
         result == PollResult::Disconnected ? StationState::LineDown : StationState::Silent;
@@ -133,7 +114,7 @@ void StationBoard::recordFailure(const QString& line, int station, PollResult re
 }
 
 void StationBoard::recordOffsets(const QString& line, int station, const Offsets& offsets) {
-    StationStatus* status = findMutable(line, station);
+    StationView* status = findMutable(line, station);
     if (status == nullptr)
         return;
     status->offsets = offsets;
@@ -142,7 +123,7 @@ void StationBoard::recordOffsets(const QString& line, int station, const Offsets
 
 void StationBoard::recordLineState(const QString& line,
                                    std::optional<std::chrono::nanoseconds> lastRound) {
-    for (LineStatus& status : lines_) {
+    for (LineView& status : lines_) {
         if (status.name == line) {
             status.open = true;
             status.lastRound = lastRound;
@@ -152,18 +133,18 @@ void StationBoard::recordLineState(const QString& line,
 
 void StationBoard::setLineDown(const QString& line, bool down, const QDateTime& when) {
     if (down) {
-        for (LineStatus& status : lines_) {
+        for (LineView& status : lines_) {
             if (status.name == line) {
                 status.open = false;
                 status.lastRound.reset();
             }
         }
     }
-    for (StationStatus& status : stations_) {
+    for (StationView& status : stations_) {
         if (status.line != line)
             continue;
         if (down) {
-            if (status.state != StationState::Silent && status.state != StationState::LineDown)
+            if (!status.outage())
                 status.silentSince = when;
             status.state = StationState::LineDown;
             status.current.reset();

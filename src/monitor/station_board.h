@@ -1,8 +1,7 @@
 #pragma once
 
 #include "monitor/monitor_config.h"
-#include "sensor/poll_result.h"
-#include "sensor/values.h"
+#include "monitor/station_view.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,43 +12,12 @@
 #include <QString>
 #include <QTimer>
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace tlx::monitor {
-
-using sensor::Offsets;
-using sensor::PollResult;
-using sensor::PollResultCount;
-using sensor::pollResultName;
-using sensor::Reading;
-
-enum class StationState {
-    Waiting,   // not polled yet since start
-    Answering, // its last poll succeeded
-    Silent,    // its last poll failed while the line was up
-    LineDown,  // the line's adapter or connection is gone
-};
-const char* stationStateName(StationState state); // "waiting", "answering", "silent", "line_down"
-
-// "line/station": one station among every line's, as the board, the history and its file key it.
-QString stationKey(const QString& line, int station);
-
-struct StationStatus {
-    QString line;
-    int station = 0;
-    QString name;
-    QString location;
-    StationState state = StationState::Waiting;
-    std::optional<Reading> current;  // set only while Answering: never a stale value
-    std::optional<Reading> lastGood; // the last reading taken, whatever the state since
-    QDateTime silentSince;           // UTC; set while Silent or LineDown
-    std::optional<Offsets> offsets;  // as last read, with their time
-    std::array<quint64, PollResultCount> results{}; // exchanges by PollResult
-};
 
 class StationBoard;
 
@@ -78,17 +46,10 @@ private:
     bool due_ = false;
 };
 
-// A line's load, as its poller reports it.
-struct LineStatus {
-    QString name;
-    std::chrono::milliseconds interval{};
-    bool open = false;                                 // its port or connection is open, polled
-    std::optional<std::chrono::nanoseconds> lastRound; // the last complete round, while open
-};
-
 // What the monitor knows of every configured station, in configuration order. The pollers write
-// it; Prometheus, MQTT and the page read it and follow its signals. It lives on the main thread;
-// the pollers' results reach it through its feed, in batches.
+// it; /metrics, the history, MQTT and the page read its views (station_view.h) and follow its
+// signals. It lives on the main thread; the pollers' results reach it through its feed, in
+// batches.
 class StationBoard : public QObject {
     Q_OBJECT
 public:
@@ -98,9 +59,9 @@ public:
     // their state and counters, every other one begins Waiting. Emits reconfigured.
     void reconfigure(const MonitorConfig& config, const QSet<QString>& keptLines);
 
-    const QList<StationStatus>& stations() const { return stations_; }
-    const StationStatus* find(const QString& line, int station) const;
-    const QList<LineStatus>& lines() const { return lines_; }
+    const QList<StationView>& stations() const { return stations_; }
+    const StationView* find(const QString& line, int station) const;
+    const QList<LineView>& lines() const { return lines_; }
     // Counts the reconfigurations: what is cached by a station's position holds while it stays.
     quint64 generation() const { return generation_; }
     // Where the pollers post their results, from their own threads.
@@ -116,17 +77,17 @@ public:
 
 signals:
     // After every change of a station: a poll's result, a line going down or up, new offsets.
-    void stationChanged(const tlx::monitor::StationStatus& status);
+    void stationChanged(const tlx::monitor::StationView& station);
     // After reconfigure: stations may have come, gone or begun again.
     void reconfigured();
 
 private:
-    StationStatus* findMutable(const QString& line, int station);
+    StationView* findMutable(const QString& line, int station);
 
     BoardFeed feed_;
-    QList<StationStatus> stations_;
+    QList<StationView> stations_;
     QHash<QString, qsizetype> index_; // "line/station" -> position in stations_
-    QList<LineStatus> lines_;
+    QList<LineView> lines_;
     quint64 generation_ = 0;
 };
 

@@ -23,7 +23,8 @@ struct LatencyTimer {
     QString where; // the sysfs file or the registry key that holds it
 };
 
-// The timer of the adapter behind the device, where its driver shows one.
+// The timer of the adapter behind the device path (or a link to it, such as /proc/self/fd/N),
+// where its driver shows one.
 std::optional<LatencyTimer> adapterLatencyTimer(const QString& devicePath);
 
 } // namespace tlx::platform

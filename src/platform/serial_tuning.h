@@ -26,7 +26,8 @@ struct LowLatencyAnswer {
 };
 
 // Asks the driver for low latency: on Linux ASYNC_LOW_LATENCY, which the FTDI driver turns into
-// a 1 ms latency timer in place of 16 ms, without root; then reads the timer from sysfs.
+// a 1 ms latency timer in place of 16 ms, without root; then reads the timer back
+// (adapterLatencyTimer, port_details.h).
 LowLatencyAnswer requestLowLatency(qintptr handle);
 
 // RS-485 direction control: the transceiver's driver switched by RTS around each write.

@@ -1,7 +1,6 @@
 #include "platform/serial_tuning.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/port_details.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,15 +26,8 @@ QString systemWords(int error) {
 
 // The adapter's latency timer in ms, where its driver shows one (USB serial adapters).
 std::optional<int> latencyTimer(int fd) {
-    const QString device =
-        QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).canonicalFilePath();
-    QFile timer(
-        QStringLiteral("/sys/class/tty/%1/device/latency_timer").arg(QFileInfo(device).fileName()));
-    if (device.isEmpty() || !timer.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const int ms = timer.readAll().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(ms) : std::nullopt;
+    const auto timer = adapterLatencyTimer(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    return timer ? std::optional<int>(timer->milliseconds) : std::nullopt;
 }
 
 } // namespace

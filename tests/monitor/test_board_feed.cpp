@@ -42,7 +42,7 @@ void TestBoardFeed::resultsFromAnotherThreadArriveInOrderTogether() {
     StationBoard board(configOf({{"a", 2}}));
     QList<QThread*> seenOn;
     QList<int> seen;
-    connect(&board, &StationBoard::stationChanged, this, [&](const StationStatus& status) {
+    connect(&board, &StationBoard::stationChanged, this, [&](const StationView& status) {
         seenOn.append(QThread::currentThread());
         if (status.station == 1 && status.current)
             seen.append(status.current->temperature);

@@ -9,7 +9,7 @@ using namespace tlx::monitor;
 
 namespace {
 
-int count(const StationStatus* status, PollResult result) {
+int count(const StationView* status, PollResult result) {
     return status == nullptr ? 0 : static_cast<int>(status->results[static_cast<int>(result)]);
 }
 
@@ -76,7 +76,7 @@ LineConfig TestLinePoller::line() const {
 void TestLinePoller::readingsAndOffsetsReachTheBoard() {
     startPolling();
     const StationBoard& board = *board_;
-    const StationStatus* one = board.find("a", 1);
+    const StationView* one = board.find("a", 1);
     QTRY_VERIFY_WITH_TIMEOUT(one->state == StationState::Answering && one->offsets, 5000);
     QVERIFY(one->current);
     QCOMPARE(one->current->temperature, -450);
@@ -90,8 +90,8 @@ void TestLinePoller::readingsAndOffsetsReachTheBoard() {
 void TestLinePoller::silentStationBacksOffAndComesBack() {
     startPolling();
     const StationBoard& board = *board_;
-    const StationStatus* one = board.find("a", 1);
-    const StationStatus* two = board.find("a", 2);
+    const StationView* one = board.find("a", 1);
+    const StationView* two = board.find("a", 2);
     QTRY_VERIFY_WITH_TIMEOUT(two->state == StationState::Answering, 5000);
 
     QCOMPARE(sensor_.toggleMute(), "silent 2");
@@ -113,7 +113,7 @@ void TestLinePoller::silentStationBacksOffAndComesBack() {
 void TestLinePoller::vanishedLineIsReopened() {
     startPolling();
     const StationBoard& board = *board_;
-    const StationStatus* one = board.find("a", 1);
+    const StationView* one = board.find("a", 1);
     QTRY_VERIFY_WITH_TIMEOUT(one->state == StationState::Answering, 5000);
 
     sensor_.vanish();

@@ -1,4 +1,4 @@
-#include "monitor/metrics.h"
+#include "monitor/metrics_text.h"
 #include "monitor/station_board.h"
 
 #include <QtTest>
@@ -121,7 +121,7 @@ void TestMetrics::keptAnswerAsFresh() {
     // Forty lines of eight: segments of many lines and of one.
     const MonitorConfig config = lines(40, "line");
     StationBoard board(config);
-    const MetricsText kept(board);
+    MetricsText kept(board);
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     auto everyStation = [&](const std::function<void(const QString&, int)>& change) {
         for (const LineConfig& line : config.lines)

@@ -36,7 +36,7 @@ void TestPollerThreads::stalledHttpDoesNotStopPolling() {
     const MonitorConfig config{{line}, {}, {}, {}};
     StationBoard board(config);
     QList<QDateTime> taken;
-    connect(&board, &StationBoard::stationChanged, this, [&](const StationStatus& status) {
+    connect(&board, &StationBoard::stationChanged, this, [&](const StationView& status) {
         if (status.station == 1 && status.current)
             taken.append(status.current->time);
     });

@@ -1,24 +1,16 @@
 #include "monitor/history/history.h"
 
+#include "monitor/history/history_retention.h"
 #include "monitor/service_log.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tlx::monitor::history {
 
 namespace {
 
-constexpr qint64 MsecsPerMinute = 60'000;
-constexpr int TicksPerPrune = 60;
-constexpr int TicksBeforeRetry = 10;
-constexpr int PruneLimit = 5000;
 // While the file cannot be written, readings wait in memory up to this many rows (about 20 MiB).
 constexpr std::size_t MaxPendingRows = 500'000;
-
-bool isOutage(StationState state) {
-    return state == StationState::Silent || state == StationState::LineDown;
-}
 
 HistoryPoint gapAt(qint64 msecs, StationState state) {
     HistoryPoint point;
@@ -30,17 +22,17 @@ HistoryPoint gapAt(qint64 msecs, StationState state) {
 } // namespace
 
 History::History(const StationBoard& board, const HistoryConfig& config, QObject* parent)
-    : QObject(parent), board_(board), config_(config),
+    : QObject(parent), config_(config),
       file_(config.path.isEmpty() ? historyDefaultPath() : config.path) {
-    openFile();
+    pause_.open();
     // The time the monitor was not running is a gap: no line is drawn across it.
-    for (const StationStatus& status : board.stations())
-        track(status.line, status.station);
+    for (const StationView& station : board.stations())
+        track(station.line, station.station);
     connect(&board, &StationBoard::stationChanged, this, &History::record);
     flushTimer_.setInterval(1000);
     connect(&flushTimer_, &QTimer::timeout, this, [this] {
         flush();
-        if (++ticks_ % TicksPerPrune == 0)
+        if (++ticks_ % FlushesPerPrune == 0)
             prune();
     });
     flushTimer_.start();
@@ -49,51 +41,8 @@ History::History(const StationBoard& board, const HistoryConfig& config, QObject
 History::~History() {
     for (Track& track : tracks_)
         closeMinute(track);
-    retryInTicks_ = 1; // a paused history tries once more before the monitor ends
+    pause_.retryNow(); // a paused history tries once more before the monitor ends
     flush();
-}
-
-void History::openFile() {
-    const HistoryFile::Result opened = file_.open();
-    if (fileUsable(opened, "open"))
-        logLine(QStringLiteral("history in %1").arg(file_.path()));
-}
-
-bool History::fileUsable(const HistoryFile::Result& result, const char* doing) {
-    if (result.ok()) {
-        if (paused_)
-            logLine(QStringLiteral("history resumed in %1").arg(file_.path()));
-        paused_ = false;
-        return true;
-    }
-    if (result.fault == HistoryFile::Fault::Corrupt) {
-        const QString aside = file_.moveAside();
-        if (aside.isEmpty()) {
-            notePause(QStringLiteral("%1 is not a usable database (%2) and cannot be moved aside")
-                          .arg(file_.path(), result.message));
-            return false;
-        }
-        logLine(QStringLiteral("history: %1 is not a usable database (%2); moved to %3, a new one "
-                               "begins")
-                    .arg(file_.path(), result.message, aside));
-        const HistoryFile::Result fresh = file_.open();
-        if (!fresh.ok())
-            notePause(fresh.message);
-        return false;
-    }
-    notePause(
-        QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(doing), file_.path(), result.message));
-    return false;
-}
-
-void History::notePause(const QString& why) {
-    retryInTicks_ = TicksBeforeRetry;
-    if (paused_)
-        return;
-    paused_ = true;
-    logLine(QStringLiteral("history paused: %1; polling goes on, tried again every %2 s")
-                .arg(why)
-                .arg(TicksBeforeRetry));
 }
 
 History::Track& History::track(const QString& line, int station) {
@@ -112,10 +61,10 @@ History::Track& History::track(const QString& line, int station) {
     return made;
 }
 
-void History::record(const StationStatus& status) {
-    Track& track = this->track(status.line, status.station);
-    if (status.state == StationState::Answering && status.current) {
-        const Reading& reading = *status.current;
+void History::record(const StationView& station) {
+    Track& track = this->track(station.line, station.station);
+    if (station.current) {
+        const Reading& reading = *station.current;
         if (reading.time == track.lastReading) // a change of offsets, not a new reading
             return;
         track.lastReading = reading.time;
@@ -125,10 +74,10 @@ void History::record(const StationStatus& status) {
         point.temperature = qint16(reading.temperature);
         point.humidity = quint16(reading.humidity);
         append(track, point);
-    } else if (isOutage(status.state) && !track.lastWasGap) {
+    } else if (station.outage() && !track.lastWasGap) {
         const QDateTime since =
-            status.silentSince.isValid() ? status.silentSince : QDateTime::currentDateTimeUtc();
-        append(track, gapAt(since.toMSecsSinceEpoch(), status.state));
+            station.silentSince.isValid() ? station.silentSince : QDateTime::currentDateTimeUtc();
+        append(track, gapAt(since.toMSecsSinceEpoch(), station.state));
     }
 }
 
@@ -138,33 +87,13 @@ void History::append(Track& track, HistoryPoint point) {
     track.lastTime = point.msecsSinceEpoch;
     track.lastWasGap = point.gap.has_value();
     samples_.push_back(HistoryRow{track.line, track.station, point, 0, 0, 0, 0});
-
-    Minute& minute = track.minute;
     if (point.gap) {
         closeMinute(track);
         minutes_.push_back(HistoryRow{track.line, track.station, point, 0, 0, 0, 0});
     } else {
-        const qint64 start = point.msecsSinceEpoch - point.msecsSinceEpoch % MsecsPerMinute;
-        if (minute.count > 0 && minute.start != start)
+        if (track.minute.endsBefore(point))
             closeMinute(track);
-        if (minute.count == 0) {
-            minute = Minute{start,
-                            point.msecsSinceEpoch,
-                            0,
-                            point.temperature,
-                            point.temperature,
-                            point.humidity,
-                            point.humidity,
-                            0,
-                            0};
-        }
-        ++minute.count;
-        minute.temperatureMin = std::min(minute.temperatureMin, point.temperature);
-        minute.temperatureMax = std::max(minute.temperatureMax, point.temperature);
-        minute.humidityMin = std::min(minute.humidityMin, point.humidity);
-        minute.humidityMax = std::max(minute.humidityMax, point.humidity);
-        minute.temperatureSum += point.temperature;
-        minute.humiditySum += point.humidity;
+        track.minute.add(point);
     }
     if (pendingRows() > MaxPendingRows) {
         const std::size_t drop = samples_.size() / 2;
@@ -174,30 +103,21 @@ void History::append(Track& track, HistoryPoint point) {
 }
 
 void History::closeMinute(Track& track) {
-    Minute& minute = track.minute;
-    if (minute.count == 0)
-        return;
-    HistoryRow row{
-        track.line,         track.station,     {}, minute.temperatureMin, minute.temperatureMax,
-        minute.humidityMin, minute.humidityMax};
-    row.point.msecsSinceEpoch = minute.firstTime;
-    row.point.temperature = qint16(std::lround(double(minute.temperatureSum) / minute.count));
-    row.point.humidity = quint16(std::lround(double(minute.humiditySum) / minute.count));
-    minutes_.push_back(row);
-    minute = Minute{};
+    if (std::optional<HistoryRow> row = track.minute.close(track.line, track.station))
+        minutes_.push_back(*row);
 }
 
 void History::flush() {
-    if (paused_ && --retryInTicks_ > 0)
+    if (!pause_.due())
         return;
     if (!file_.isOpen()) {
-        openFile();
+        pause_.open();
         if (!file_.isOpen())
             return;
     }
     if (samples_.empty() && minutes_.empty())
         return;
-    if (!fileUsable(file_.write(samples_, minutes_), "write"))
+    if (!pause_.usable(file_.write(samples_, minutes_), "write"))
         return;
     if (dropped_ > 0) {
         logLine(QStringLiteral("history: %1 reading(s) taken while paused were not kept")
@@ -209,13 +129,9 @@ void History::flush() {
 }
 
 void History::prune(const QDateTime& now) {
-    if (!file_.isOpen() || paused_)
+    if (!file_.isOpen() || pause_.paused())
         return;
-    const qint64 msecs = now.toMSecsSinceEpoch();
-    const auto full = std::chrono::duration_cast<std::chrono::milliseconds>(FullResolution);
-    fileUsable(file_.prune(msecs - std::min(full, config_.retention).count(),
-                           msecs - config_.retention.count(), PruneLimit),
-               "prune");
+    pause_.usable(pruneExpired(file_, config_.retention, now), "prune");
 }
 
 void History::reconfigure(const HistoryConfig& config) {
@@ -229,8 +145,8 @@ void History::reconfigure(const HistoryConfig& config) {
         closeMinute(track);
     flush();
     file_.setPath(path);
-    paused_ = false;
-    openFile();
+    pause_.forget();
+    pause_.open();
 }
 
 QList<HistoryPoint> History::points(const QString& line, int station,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "monitor/history/history_file.h"
+#include "monitor/history/history_pause.h"
+#include "monitor/history/minute_summary.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
 
@@ -9,7 +11,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -17,17 +18,15 @@
 namespace tlx::monitor::history {
 
 // The readings of every configured station, kept in a SQLite file across restarts: every sample
-// of the last day, one-minute minimum, mean and maximum up to the retention. Fed by the board's
-// stationChanged and written once a second in one transaction, on this thread, never while a
-// poller waits. A station that stops answering leaves one gap mark, however long it stays silent,
-// and the time the monitor was not running is a gap too, so that no line is drawn across either.
-// A file that cannot be written pauses the history (one log line) and it resumes by itself; a
-// file that is no database is moved aside and a new one begun.
+// of the last day, one-minute minimum, mean and maximum up to the retention
+// (history_retention.h). Fed by the board's stationChanged and written once a second in one
+// transaction, on this thread, never while a poller waits. A station that stops answering leaves
+// one gap mark, however long it stays silent, and the time the monitor was not running is a gap
+// too, so that no line is drawn across either. A file that cannot be written pauses the history
+// and it resumes by itself (history_pause.h).
 class History : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::hours FullResolution{24};
-
     History(const StationBoard& board, const HistoryConfig& config, QObject* parent = nullptr);
     ~History() override;
 
@@ -44,41 +43,28 @@ public:
     std::size_t pendingRows() const { return samples_.size() + minutes_.size(); }
 
 private:
-    struct Minute {
-        qint64 start = 0; // the minute's first millisecond; 0: empty
-        qint64 firstTime = 0;
-        int count = 0;
-        qint16 temperatureMin = 0, temperatureMax = 0;
-        quint16 humidityMin = 0, humidityMax = 0;
-        qint64 temperatureSum = 0, humiditySum = 0;
-    };
     struct Track {
         QString line;
         int station = 0;
         qint64 lastTime = std::numeric_limits<qint64>::min();
         bool lastWasGap = false;
         QDateTime lastReading; // the newest reading's time, to skip repeats
-        Minute minute;
+        MinuteSummary minute;
     };
 
-    void record(const StationStatus& status);
+    void record(const StationView& station);
     Track& track(const QString& line, int station);
     void append(Track& track, HistoryPoint point);
     void closeMinute(Track& track);
-    void openFile();
-    bool fileUsable(const HistoryFile::Result& result, const char* doing);
-    void notePause(const QString& why);
 
-    const StationBoard& board_;
     HistoryConfig config_;
     HistoryFile file_;
+    HistoryPause pause_{file_};
     QHash<QString, Track> tracks_; // "line/station"
     std::vector<HistoryRow> samples_;
     std::vector<HistoryRow> minutes_;
     QTimer flushTimer_;
     int ticks_ = 0;
-    int retryInTicks_ = 0; // a paused history tries again when this reaches 0
-    bool paused_ = false;
     qint64 dropped_ = 0; // rows given up while paused, beyond what memory holds
 };
 

@@ -24,7 +24,7 @@ MqttBridge::MqttBridge(const MqttConfig& config, StationBoard& board, QObject* p
     connect(&board_, &StationBoard::reconfigured, this, &MqttBridge::followBoard);
     connect(&client_, &MqttClient::messageReceived, this, &MqttBridge::removeLeftover);
     connect(&board_, &StationBoard::stationChanged, this,
-            [this](const StationStatus& status) { publishStation(status, false); });
+            [this](const StationView& station) { publishStation(station, false); });
 }
 
 MqttBridge::~MqttBridge() {
@@ -63,7 +63,7 @@ void MqttBridge::stop() {
         return;
     running_ = false;
     if (client_.isConnected()) {
-        for (const StationStatus& status : board_.stations())
+        for (const StationView& status : board_.stations())
             client_.publish(topics_.availability(status.line, status.station), Offline, config_.qos,
                             true);
         client_.publish(topics_.status(), Offline, config_.qos, true);
@@ -74,7 +74,7 @@ void MqttBridge::stop() {
 void MqttBridge::collectTopics() {
     stationTopics_.clear();
     discoveryTopics_.clear();
-    for (const StationStatus& status : board_.stations()) {
+    for (const StationView& status : board_.stations()) {
         stationTopics_ << topics_.state(status.line, status.station)
                        << topics_.availability(status.line, status.station);
         if (config_.discovery) {
@@ -99,14 +99,14 @@ void MqttBridge::followBoard() {
     }
     // Names and locations may have changed; a station that stayed keeps its availability.
     publishDiscovery();
-    for (const StationStatus& status : board_.stations())
+    for (const StationView& status : board_.stations())
         publishStation(status, false);
 }
 
 void MqttBridge::publishDiscovery() {
     if (!config_.discovery)
         return;
-    for (const StationStatus& status : board_.stations()) {
+    for (const StationView& status : board_.stations()) {
         for (Quantity quantity : {Quantity::Temperature, Quantity::Humidity})
             client_.publish(topics_.discovery(status.line, status.station, quantity),
                             discoveryPayload(topics_, status, quantity), config_.qos, true);
@@ -123,24 +123,25 @@ void MqttBridge::publishAll() {
     if (!topics_.formerDiscoveryFilter().isEmpty())
         client_.subscribe(topics_.formerDiscoveryFilter(), config_.qos);
     publishDiscovery();
-    for (const StationStatus& status : board_.stations())
+    for (const StationView& status : board_.stations())
         publishStation(status, true);
 }
 
-void MqttBridge::publishStation(const StationStatus& status, bool force) {
+void MqttBridge::publishStation(const StationView& station, bool force) {
     if (!client_.isConnected())
         return;
-    const QString stateTopic = topics_.state(status.line, status.station);
+    const QString stateTopic = topics_.state(station.line, station.station);
     Published& published = published_[stateTopic];
-    // Only a reading of this moment; a station that stopped answering keeps no value.
-    const bool answering = status.state == StationState::Answering && status.current.has_value();
-    if (answering && (force || status.current->time != published.stateTime)) {
-        if (client_.publish(stateTopic, statePayload(*status.current), config_.qos, true))
-            published.stateTime = status.current->time;
+    // Only a reading of this moment (the view's current); a station that stopped answering keeps
+    // no value.
+    const bool answering = station.current.has_value();
+    if (answering && (force || station.current->time != published.stateTime)) {
+        if (client_.publish(stateTopic, statePayload(*station.current), config_.qos, true))
+            published.stateTime = station.current->time;
     }
     const QString availability = QString::fromLatin1(answering ? Online : Offline);
     if (force || availability != published.availability) {
-        if (client_.publish(topics_.availability(status.line, status.station),
+        if (client_.publish(topics_.availability(station.line, station.station),
                             availability.toLatin1(), config_.qos, true))
             published.availability = availability;
     }

@@ -42,7 +42,7 @@ private:
     void followBoard();
     void publishDiscovery();
     void publishAll();
-    void publishStation(const StationStatus& status, bool force);
+    void publishStation(const StationView& station, bool force);
     void removeLeftover(const QString& topic, const QByteArray& payload, bool retained);
     void clear(const QString& topic);
 

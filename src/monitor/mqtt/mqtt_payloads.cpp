@@ -12,7 +12,7 @@ QByteArray statePayload(const Reading& reading) {
     return QJsonDocument(readingJson(reading)).toJson(QJsonDocument::Compact);
 }
 
-QByteArray discoveryPayload(const TopicNames& topics, const StationStatus& station,
+QByteArray discoveryPayload(const TopicNames& topics, const StationView& station,
                             Quantity quantity) {
     const bool temperature = quantity == Quantity::Temperature;
     QJsonObject device{

@@ -35,32 +35,32 @@ void putReading(TextBuffer& out, const std::optional<Reading>& reading) {
 }
 
 // A station as the page takes it, its keys in the order QJsonObject gave them before.
-void putStation(TextBuffer& out, const StationStatus& status, std::optional<qsizetype> index) {
+void putStation(TextBuffer& out, const StationView& station, std::optional<qsizetype> index) {
     out.room(MostPerPoint);
     out.put("{\"current\":");
-    putReading(out, status.current);
+    putReading(out, station.current);
     out.room(MostPerPoint);
     if (index) {
         out.put(",\"index\":");
         out.number(*index);
     }
     out.put(",\"last_good\":");
-    putReading(out, status.lastGood);
+    putReading(out, station.lastGood);
     for (const auto& [key, text] :
-         {std::pair{",\"line\":", &status.line}, std::pair{",\"location\":", &status.location},
-          std::pair{",\"name\":", &status.name}}) {
+         {std::pair{",\"line\":", &station.line}, std::pair{",\"location\":", &station.location},
+          std::pair{",\"name\":", &station.name}}) {
         out.room(16);
         out.put(key);
         out.string(*text);
     }
     out.room(MostPerPoint);
     out.put(",\"silent_since\":");
-    out.time(status.silentSince);
+    out.time(station.silentSince);
     out.room(MostPerPoint);
     out.put(",\"state\":\"");
-    out.put(stationStateName(status.state));
+    out.put(stationStateName(station.state));
     out.put("\",\"station\":");
-    out.number(status.station);
+    out.number(station.station);
     out.put('}');
 }
 
@@ -80,7 +80,7 @@ constexpr qsizetype StationBytes = 320;
 } // namespace
 
 QByteArray stationsJson(const StationBoard& board, const QString& version, const QDateTime& now) {
-    const QList<StationStatus>& stations = board.stations();
+    const QList<StationView>& stations = board.stations();
     TextBuffer out("{\"stations\":[", stations.size() * StationBytes);
     for (qsizetype i = 0; i < stations.size(); ++i) {
         out.room(1);
@@ -113,8 +113,7 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
     out.room(MostPerPoint);
     out.put(",\"readings\":[");
     for (qsizetype i = 0; i < delta.readings.size(); ++i) {
-        const StationStatus& status = board.stations().at(delta.readings[i]);
-        const Reading& reading = *status.lastGood;
+        const Reading& reading = *board.stations().at(delta.readings[i]).lastGood;
         out.room(MostPerPoint);
         if (i > 0)
             out.put(',');
@@ -129,7 +128,7 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
     return out.take();
 }
 
-QByteArray historyJson(const StationStatus& station, const QList<history::HistoryPoint>& points) {
+QByteArray historyJson(const StationView& station, const QList<history::HistoryPoint>& points) {
     QByteArray head = QJsonDocument(QJsonObject{{"line", station.line},
                                                 {"station", station.station},
                                                 {"name", station.name},

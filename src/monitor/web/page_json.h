@@ -25,7 +25,7 @@ QByteArray stationChangesJson(const StationBoard& board, const StationChanges::D
 
 // GET /api/history: the points of one station as columns (`time` in ms since 1970 UTC,
 // `temperature` and `humidity` null where a gap begins), ready for a chart; compact JSON.
-QByteArray historyJson(const StationStatus& station, const QList<history::HistoryPoint>& points);
+QByteArray historyJson(const StationView& station, const QList<history::HistoryPoint>& points);
 
 // The CSV download: time (UTC, ISO 8601), temperature, humidity, status.
 QByteArray historyCsv(const QList<history::HistoryPoint>& points);

@@ -71,7 +71,7 @@ QHttpServerResponse assetResponse(const QString& name) {
 
 // The station a history request names, or the response that refuses it.
 struct HistoryRequest {
-    const StationStatus* station = nullptr;
+    const StationView* station = nullptr;
     std::optional<qint64> since;
     std::optional<QHttpServerResponse> refusal;
 };
@@ -112,7 +112,7 @@ HistoryRequest readHistoryRequest(const QHttpServerRequest& request, const Stati
 }
 
 // A file name made of the line's name and the station, with nothing a header could take amiss.
-QByteArray downloadName(const StationStatus& station) {
+QByteArray downloadName(const StationView& station) {
     QString line = station.line;
     line.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
     return QStringLiteral("tlx3097-%1-%2.csv").arg(line).arg(station.station).toLatin1();
@@ -147,7 +147,7 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board,
         HistoryRequest request = readHistoryRequest(req, board);
         if (request.refusal)
             return std::move(*request.refusal);
-        const StationStatus& station = *request.station;
+        const StationView& station = *request.station;
         return json(
             historyJson(station, history.points(station.line, station.station, request.since)));
     });
@@ -156,7 +156,7 @@ void addPageRoutes(QHttpServer& server, const StationBoard& board,
                      HistoryRequest request = readHistoryRequest(req, board);
                      if (request.refusal)
                          return std::move(*request.refusal);
-                     const StationStatus& station = *request.station;
+                     const StationView& station = *request.station;
                      QHttpServerResponse response(
                          "text/csv; charset=utf-8",
                          historyCsv(history.points(station.line, station.station, request.since)));

@@ -47,14 +47,15 @@ std::optional<StationChanges::Delta> StationChanges::since(const QString& versio
     return delta;
 }
 
-void StationChanges::note(const StationStatus& status) {
-    const StationStatus* found = board_.find(status.line, status.station);
+void StationChanges::note(const StationView& station) {
+    const StationView* found = board_.find(station.line, station.station);
     if (found == nullptr)
         return;
     Mark& mark = marks_[found - board_.stations().data()];
-    const bool stateChanged = status.state != mark.state || status.silentSince != mark.silentSince;
-    const int temperature = status.current ? status.current->temperature : 0;
-    const int humidity = status.current ? status.current->humidity : 0;
+    const bool stateChanged =
+        station.state != mark.state || station.silentSince != mark.silentSince;
+    const int temperature = station.current ? station.current->temperature : 0;
+    const int humidity = station.current ? station.current->humidity : 0;
     // A failed poll of a station already silent, the same values again, or new offsets change
     // nothing the page shows.
     if (!stateChanged && temperature == mark.temperature && humidity == mark.humidity)
@@ -65,8 +66,8 @@ void StationChanges::note(const StationStatus& status) {
     mark.changed = counter_;
     if (stateChanged) {
         mark.stateChanged = counter_;
-        mark.state = status.state;
-        mark.silentSince = status.silentSince;
+        mark.state = station.state;
+        mark.silentSince = station.silentSince;
     }
 }
 

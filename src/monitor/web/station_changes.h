@@ -29,7 +29,7 @@ public:
     std::optional<Delta> since(const QString& version) const;
 
 private:
-    void note(const StationStatus& status);
+    void note(const StationView& station);
     // A reload of the configuration: a new run, so that no page applies a delta by old positions.
     void restart();
 

@@ -113,7 +113,7 @@ void TestMqttNames::discoveryDescribesBothEntities() {
     QFETCH(QString, name);
     MqttConfig config;
     const TopicNames topics(config);
-    StationStatus station;
+    StationView station;
     station.line = QStringLiteral("east");
     station.station = 3;
     station.name = QStringLiteral("会议室");

@@ -106,7 +106,7 @@ private slots:
 
         // The stations as QJsonObject put them, keys in its order.
         auto expected = [&](qsizetype i, bool withIndex) {
-            const StationStatus& s = board.stations().at(i);
+            const StationView& s = board.stations().at(i);
             const auto reading = [](const std::optional<Reading>& r) {
                 return r ? QJsonValue(readingJson(*r)) : QJsonValue();
             };
