@@ -93,10 +93,9 @@ void RequestHandler::handle(const line::Adu& adu, const QHostAddress& peer, cons
 }
 
 void RequestHandler::answerCached(const Decision& decision, const Reply& reply) {
-    const StationStatus* status = board_.find(line_.name, decision.station);
+    const StationView* status = board_.find(line_.name, decision.station);
     const quint8 function = protocol::ReadHoldingRegisters;
-    if (status &&
-        (status->state == StationState::Silent || status->state == StationState::LineDown)) {
+    if (status && status->outage()) {
         reply(exceptionPdu(function, line::GatewayTargetFailed));
         return;
     }
