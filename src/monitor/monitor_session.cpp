@@ -89,6 +89,15 @@ QString MonitorSession::startGateways() {
                         [&](const auto& gateway) { return gateway->line().name == line.name; }))
             continue;
         auto gateway = std::make_unique<gateway::LineGateway>(line, board_, accessTo(line.name));
+        QObject::connect(&gateway->handler(), &gateway::RequestHandler::written, &board_,
+                         [this](const gateway::AcknowledgedWrite& write) {
+                             board_.recordWrite(write.line, write.station);
+                             if (!write.address)
+                                 history_.noteCalibration({write.line, write.station,
+                                                           QDateTime::currentMSecsSinceEpoch(),
+                                                           write.reg, write.old, write.value,
+                                                           write.client});
+                         });
         if (const QString why = gateway->listen(); !why.isEmpty())
             return why;
         gateways_.push_back(std::move(gateway));

@@ -218,7 +218,7 @@ void RequestHandler::changeAddress(const Decision& decision, const QString& clie
                                 .arg(old)
                                 .arg(target));
                         emit self->written({self->line_.name, decision.station,
-                                            protocol::AddressRegister, old, target, client});
+                                            protocol::AddressRegister, old, target, client, true});
                     }
                     reply(replyPdu(function, outcome));
                 });

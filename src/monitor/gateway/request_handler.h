@@ -24,7 +24,8 @@ struct AcknowledgedWrite {
     quint16 reg = 0;            // the register written: 0x0A05 to 0x0A08, or 0x0B00
     std::optional<quint16> old; // what the sensor held just before; empty: it did not say
     quint16 value = 0;
-    QString client; // "10.4.0.7:51234"
+    QString client;       // "10.4.0.7:51234"
+    bool address = false; // the sensor's address changed, no calibration parameter
 };
 
 // Answers the requests of a line's clients: reads of the live block from the station's latest
