@@ -2,6 +2,7 @@
 
 #include "monitor/line_overrun.h"
 #include "monitor/service_log.h"
+#include "protocol/protocol.h"
 
 namespace tlx::monitor {
 namespace {
@@ -75,15 +76,19 @@ void LinePoller::relabel(const LineConfig& line) {
 
 void LinePoller::forward(const protocol::Request& request, std::optional<int> retries,
                          LineForwards::Done done) {
-    forwards_.forward(request, retries, std::move(done));
-}
-
-void LinePoller::readdress(int station, int address) {
-    rounds_.readdress(station, address);
-}
-
-void LinePoller::readOffsetsSoon(int station) {
-    rounds_.readOffsetsSoon(station);
+    const bool write = request.function() == protocol::WriteSingleRegister;
+    const int reg = (request.pdu[1] << 8) | request.pdu[2];
+    forwards_.forward(request, retries,
+                      [this, request, write, reg, done](const modbus::Outcome& outcome) {
+                          const std::optional<int> station = rounds_.stationAt(request.station);
+                          if (write && station && outcome.status == modbus::Status::Ok) {
+                              if (reg == protocol::AddressRegister)
+                                  rounds_.readdress(*station, request.pdu[4]);
+                              else
+                                  rounds_.readOffsetsSoon(*station);
+                          }
+                          done(outcome);
+                      });
 }
 
 void LinePoller::makeLabels() {

@@ -38,13 +38,11 @@ public:
     const LineConfig& line() const { return line_; }
 
     // Another master's request, between the exchange on the wire and the rest of the round
-    // (LineForwards). On the poller's thread; done runs there.
+    // (LineForwards). On the poller's thread; done runs there. Once the sensor acknowledged an
+    // address change, the rounds ask it at its new address before any other request goes out;
+    // once it acknowledged a calibration write, its offsets are read again after its next poll.
     void forward(const protocol::Request& request, std::optional<int> retries,
                  LineForwards::Done done);
-    // After an acknowledged address change: the station's sensor answers at address now.
-    void readdress(int station, int address);
-    // After an acknowledged offset write: the board's offsets are read again soon.
-    void readOffsetsSoon(int station);
 
 private:
     sensor::PollLink makeLink();

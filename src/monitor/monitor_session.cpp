@@ -62,13 +62,6 @@ gateway::LineAccess MonitorSession::accessTo(const QString& line) {
             }))
             back({modbus::Status::PortLost, {}, 0, 0});
     };
-    access.readdress = [this, line](int station, int address) {
-        pollers_.post(
-            line, [station, address](LinePoller& poller) { poller.readdress(station, address); });
-    };
-    access.readOffsetsSoon = [this, line](int station) {
-        pollers_.post(line, [station](LinePoller& poller) { poller.readOffsetsSoon(station); });
-    };
     return access;
 }
 

@@ -79,6 +79,9 @@ public:
     void readdress(int station, int address);
     // Reads the station's offsets after its next good reading (they were written).
     void readOffsetsSoon(int station);
+    // Where the station's sensor answers, and the station whose sensor answers at address.
+    int addressOf(int station) const;
+    std::optional<int> stationAt(int address) const;
     const PollLink& link() const { return link_; }
 
 signals:
@@ -123,6 +126,7 @@ private:
     StationSchedule schedule_;
     std::vector<Clock::time_point> offsetsDue_;
     QHash<int, int> addresses_; // stations whose sensor answers at another address
+    int askedAddress_ = 0;      // of the request in flight
     QTimer roundTimer_{this};
     QTimer reopenTimer_{this};
     std::optional<StationSchedule::Turn> turn_;

@@ -12,11 +12,8 @@ namespace tlx::monitor::gateway {
 // returns at once, and done runs later on the server's own thread.
 struct LineAccess {
     using Done = std::function<void(const modbus::Outcome&)>;
+    // The poller follows what the sensor acknowledged: an address change, a calibration write.
     std::function<void(const protocol::Request&, std::optional<int> retries, Done done)> forward;
-    // The station's sensor answers at address from now on.
-    std::function<void(int station, int address)> readdress;
-    // The station's offsets were written: read them again soon.
-    std::function<void(int station)> readOffsetsSoon;
 };
 
 } // namespace tlx::monitor::gateway

@@ -152,7 +152,6 @@ void RequestHandler::writeParameter(const Decision& decision, const QString& cli
                         if (self && outcome.status == modbus::Status::Ok) {
                             self->offsetsWritten_.insert(decision.station,
                                                          QDateTime::currentDateTimeUtc());
-                            self->access_.readOffsetsSoon(decision.station);
                             const quint16 value = valueOf(decision.request);
                             logLine(QStringLiteral("line %1: %2 wrote station %3, "
                                                    "register %4: %5 -> %6")
@@ -208,7 +207,6 @@ void RequestHandler::changeAddress(const Decision& decision, const QString& clie
                         self->units_.remove(old);
                         self->units_.insert(target,
                                             {decision.station, static_cast<quint8>(target)});
-                        self->access_.readdress(decision.station, target);
                         logLine(
                             QStringLiteral("line %1: %2 moved station %3 from address %4 "
                                            "to %5; it is polled there until the "
