@@ -94,7 +94,8 @@ void RequestHandler::handle(const line::Adu& adu, const QHostAddress& peer, cons
 
 void RequestHandler::answerCached(const Decision& decision, const Reply& reply) {
     const StationView* status = board_.find(line_.name, decision.station);
-    const quint8 function = protocol::ReadHoldingRegisters;
+    // constexpr: the lambdas below use it without capturing it, for gcc and clang alike.
+    constexpr quint8 function = protocol::ReadHoldingRegisters;
     if (status && status->outage()) {
         reply(exceptionPdu(function, line::GatewayTargetFailed));
         return;
@@ -119,9 +120,8 @@ void RequestHandler::answerCached(const Decision& decision, const Reply& reply) 
         return;
     }
     // Not read lately, or written since: the sensor is asked.
-    forward(decision.request, std::nullopt, [reply, function](const modbus::Outcome& outcome) {
-        reply(replyPdu(function, outcome));
-    });
+    forward(decision.request, std::nullopt,
+            [reply](const modbus::Outcome& outcome) { reply(replyPdu(function, outcome)); });
 }
 
 void RequestHandler::forward(const protocol::Request& request, std::optional<int> retries,
@@ -170,7 +170,8 @@ void RequestHandler::writeParameter(const Decision& decision, const QString& cli
 void RequestHandler::changeAddress(const Decision& decision, const QString& client,
                                    const Reply& reply) {
     const quint16 target = valueOf(decision.request);
-    const quint8 function = protocol::WriteSingleRegister;
+    // constexpr: the lambdas below use it without capturing it, for gcc and clang alike.
+    constexpr quint8 function = protocol::WriteSingleRegister;
     for (const UnitRoute& route : units_)
         if (route.address == target || route.station == target) {
             logLine(QStringLiteral("line %1: refused %2: station %3 is on this line already")
@@ -181,46 +182,46 @@ void RequestHandler::changeAddress(const Decision& decision, const QString& clie
         }
     const QPointer<RequestHandler> self(this);
     // Two sensors must never share an address: the new one is asked once first.
-    forward(
-        protocol::registerRead(static_cast<quint8>(target), protocol::Temperature,
-                               protocol::ReadingCount),
-        0, [self, decision, client, reply, target, function](const modbus::Outcome& probe) {
-            if (!self)
-                return;
-            if (probe.status == modbus::Status::PortLost ||
-                probe.status == modbus::Status::Interrupted) {
-                reply(exceptionPdu(function, line::GatewayTargetFailed));
-                return;
-            }
-            if (heard(probe)) {
-                logLine(QStringLiteral("line %1: refused %2: a sensor answers at %3 already")
-                            .arg(self->line_.name, client)
-                            .arg(target));
-                reply(exceptionPdu(function, protocol::IllegalDataValue));
-                return;
-            }
-            self->forward(
-                decision.request, std::nullopt,
-                [self, decision, client, reply, target, function](const modbus::Outcome& outcome) {
-                    if (self && outcome.status == modbus::Status::Ok) {
-                        const quint8 old = decision.request.station;
-                        self->units_.remove(old);
-                        self->units_.insert(target,
-                                            {decision.station, static_cast<quint8>(target)});
-                        logLine(
-                            QStringLiteral("line %1: %2 moved station %3 from address %4 "
-                                           "to %5; it is polled there until the "
-                                           "configuration is read again: write station: "
-                                           "%5 in its file")
-                                .arg(self->line_.name, client, self->stationLabel(decision.station))
-                                .arg(old)
+    forward(protocol::registerRead(static_cast<quint8>(target), protocol::Temperature,
+                                   protocol::ReadingCount),
+            0, [self, decision, client, reply, target](const modbus::Outcome& probe) {
+                if (!self)
+                    return;
+                if (probe.status == modbus::Status::PortLost ||
+                    probe.status == modbus::Status::Interrupted) {
+                    reply(exceptionPdu(function, line::GatewayTargetFailed));
+                    return;
+                }
+                if (heard(probe)) {
+                    logLine(QStringLiteral("line %1: refused %2: a sensor answers at %3 already")
+                                .arg(self->line_.name, client)
                                 .arg(target));
-                        emit self->written({self->line_.name, decision.station,
-                                            protocol::AddressRegister, old, target, client, true});
-                    }
-                    reply(replyPdu(function, outcome));
-                });
-        });
+                    reply(exceptionPdu(function, protocol::IllegalDataValue));
+                    return;
+                }
+                self->forward(
+                    decision.request, std::nullopt,
+                    [self, decision, client, reply, target](const modbus::Outcome& outcome) {
+                        if (self && outcome.status == modbus::Status::Ok) {
+                            const quint8 old = decision.request.station;
+                            self->units_.remove(old);
+                            self->units_.insert(target,
+                                                {decision.station, static_cast<quint8>(target)});
+                            logLine(QStringLiteral("line %1: %2 moved station %3 from address %4 "
+                                                   "to %5; it is polled there until the "
+                                                   "configuration is read again: write station: "
+                                                   "%5 in its file")
+                                        .arg(self->line_.name, client,
+                                             self->stationLabel(decision.station))
+                                        .arg(old)
+                                        .arg(target));
+                            emit self->written({self->line_.name, decision.station,
+                                                protocol::AddressRegister, old, target, client,
+                                                true});
+                        }
+                        reply(replyPdu(function, outcome));
+                    });
+            });
 }
 
 bool RequestHandler::mayWrite(const QHostAddress& peer) const {
