@@ -172,8 +172,10 @@ void RequestHandler::changeAddress(const Decision& decision, const QString& clie
     const quint16 target = valueOf(decision.request);
     // constexpr: the lambdas below use it without capturing it, for gcc and clang alike.
     constexpr quint8 function = protocol::WriteSingleRegister;
+    // The station itself may go back to its configured number; no other may take it.
     for (const UnitRoute& route : units_)
-        if (route.address == target || route.station == target) {
+        if (route.station != decision.station &&
+            (route.address == target || route.station == target)) {
             logLine(QStringLiteral("line %1: refused %2: station %3 is on this line already")
                         .arg(line_.name, client)
                         .arg(target));
