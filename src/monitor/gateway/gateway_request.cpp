@@ -2,7 +2,7 @@
 
 #include "protocol/protocol.h"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace tlx::monitor::gateway {
 namespace {
@@ -83,7 +83,8 @@ Decision decide(const line::Adu& adu, const QHash<int, UnitRoute>& units) {
         if (adu.unit != protocol::AddressReadStation)
             return refuse(protocol::IllegalFunction);
         protocol::Request request = protocol::addressRead();
-        std::copy(pdu.begin(), pdu.end(), request.pdu.begin());
+        for (std::size_t i = 0; i < request.pdu.size(); ++i)
+            request.pdu[i] = quint8(pdu.at(static_cast<qsizetype>(i)));
         return forward(*units.cbegin(), request);
     }
     const auto route = everySensor ? units.cbegin() : units.constFind(adu.unit);

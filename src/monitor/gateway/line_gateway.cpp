@@ -2,6 +2,9 @@
 
 #include "monitor/service_log.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tlx::monitor::gateway {
 namespace {
 
@@ -23,6 +26,10 @@ LineGateway::LineGateway(const LineConfig& line, const StationBoard& board, Line
     : QObject(parent), line_(line), serve_(line.serve.value_or(ServeConfig{})),
       handler_(line, board, std::move(access)) {
     connect(&server_, &QTcpServer::newConnection, this, &LineGateway::onNewConnection);
+    // An idle connection is closed within a quarter of the time-out after it.
+    idleSweep_.setInterval(std::max(serve_.idleTimeout / 4, std::chrono::milliseconds(250)));
+    connect(&idleSweep_, &QTimer::timeout, this, &LineGateway::sweepIdle);
+    idleSweep_.start();
 }
 
 LineGateway::~LineGateway() {
@@ -60,13 +67,9 @@ void LineGateway::onNewConnection() {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto client = std::make_unique<Client>();
         client->socket = socket;
+        client->peer = socket->peerAddress();
         client->name = name;
-        client->idle.setSingleShot(true);
-        client->idle.setInterval(serve_.idleTimeout);
-        connect(&client->idle, &QTimer::timeout, this, [this, socket] {
-            drop(socket, QStringLiteral("idle for %1 s").arg(serve_.idleTimeout.count() / 1000));
-        });
-        client->idle.start();
+        client->heard = Clock::now();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             const auto it = clients_.find(socket);
@@ -84,7 +87,7 @@ void LineGateway::onReadyRead(QTcpSocket* socket) {
     if (it == clients_.end())
         return;
     Client& client = *it->second;
-    client.idle.start();
+    client.heard = Clock::now();
     const std::vector<line::Adu> adus = client.stream.push(socket->readAll());
     for (const line::Adu& adu : adus) {
         if (++client.inFlight > serve_.maxInFlight) {
@@ -93,7 +96,7 @@ void LineGateway::onReadyRead(QTcpSocket* socket) {
         }
         const QPointer<QTcpSocket> guard(socket);
         handler_.handle(
-            adu, socket->peerAddress(), client.name,
+            adu, client.peer, client.name,
             [this, guard, transaction = adu.transaction, unit = adu.unit](const QByteArray& pdu) {
                 if (guard)
                     answer(guard, transaction, unit, pdu);
@@ -112,6 +115,18 @@ void LineGateway::answer(QTcpSocket* socket, quint16 transaction, quint8 unit,
         return;
     --it->second->inFlight;
     socket->write(line::encodeAdu({transaction, unit, pdu}));
+    // Sent now, not at the event loop's next turn: one wake-up a request, not two.
+    socket->flush();
+}
+
+void LineGateway::sweepIdle() {
+    const auto since = Clock::now() - serve_.idleTimeout;
+    std::vector<QTcpSocket*> idle;
+    for (const auto& [socket, client] : clients_)
+        if (client->heard < since)
+            idle.push_back(socket);
+    for (QTcpSocket* socket : idle)
+        drop(socket, QStringLiteral("idle for %1 s").arg(serve_.idleTimeout.count() / 1000));
 }
 
 void LineGateway::drop(QTcpSocket* socket, const QString& why) {

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -33,23 +34,28 @@ public:
     RequestHandler& handler() { return handler_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Client {
         QPointer<QTcpSocket> socket;
+        QHostAddress peer;
         QString name; // "10.4.0.7:51234"
         line::AduStream stream;
         int inFlight = 0;
-        QTimer idle;
+        Clock::time_point heard; // its last request, or its connection
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void drop(QTcpSocket* socket, const QString& why);
     void answer(QTcpSocket* socket, quint16 transaction, quint8 unit, const QByteArray& pdu);
+    // Closes the connections silent for the idle time-out.
+    void sweepIdle();
 
     LineConfig line_;
     ServeConfig serve_;
     RequestHandler handler_;
     QTcpServer server_;
+    QTimer idleSweep_; // one timer for every connection: a request costs no timer restart
     std::map<QTcpSocket*, std::unique_ptr<Client>> clients_;
 };
 

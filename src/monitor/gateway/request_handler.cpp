@@ -93,17 +93,20 @@ void RequestHandler::handle(const line::Adu& adu, const QHostAddress& peer, cons
 }
 
 void RequestHandler::answerCached(const Decision& decision, const Reply& reply) {
-    const StationView* status = board_.find(line_.name, decision.station);
+    const StationView* status = view(decision.station);
     // constexpr: the lambdas below use it without capturing it, for gcc and clang alike.
     constexpr quint8 function = protocol::ReadHoldingRegisters;
     if (status && status->outage()) {
         reply(exceptionPdu(function, line::GatewayTargetFailed));
         return;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDateTime written = offsetsWritten_.value(decision.station);
-    if (status && status->current && status->current->time.msecsTo(now) < maxAge_.count() &&
-        (!written.isValid() || status->current->time > written)) {
+    if (status && status->current) {
+        const qint64 taken = status->current->time.toMSecsSinceEpoch();
+        const qint64 written = offsetsWritten_.value(decision.station, -1);
+        if (QDateTime::currentMSecsSinceEpoch() - taken >= maxAge_.count() || taken <= written)
+            status = nullptr;
+    }
+    if (status && status->current) {
         const sensor::Reading& reading = *status->current;
         // The words as the sensor sent them: the temperature in two's complement.
         const std::array<quint16, protocol::ReadingCount> words{
@@ -151,7 +154,7 @@ void RequestHandler::writeParameter(const Decision& decision, const QString& cli
                     [self, decision, client, reply, reg, old](const modbus::Outcome& outcome) {
                         if (self && outcome.status == modbus::Status::Ok) {
                             self->offsetsWritten_.insert(decision.station,
-                                                         QDateTime::currentDateTimeUtc());
+                                                         QDateTime::currentMSecsSinceEpoch());
                             const quint16 value = valueOf(decision.request);
                             logLine(QStringLiteral("line %1: %2 wrote station %3, "
                                                    "register %4: %5 -> %6")
@@ -224,6 +227,19 @@ void RequestHandler::changeAddress(const Decision& decision, const QString& clie
                         reply(replyPdu(function, outcome));
                     });
             });
+}
+
+const StationView* RequestHandler::view(int station) {
+    if (viewsGeneration_ != board_.generation()) {
+        viewsGeneration_ = board_.generation();
+        viewAt_.clear();
+        const QList<StationView>& stations = board_.stations();
+        for (qsizetype i = 0; i < stations.size(); ++i)
+            if (stations[i].line == line_.name)
+                viewAt_.insert(stations[i].station, i);
+    }
+    const auto it = viewAt_.constFind(station);
+    return it == viewAt_.constEnd() ? nullptr : &board_.stations().at(*it);
 }
 
 bool RequestHandler::mayWrite(const QHostAddress& peer) const {

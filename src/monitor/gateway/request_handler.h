@@ -58,8 +58,12 @@ private:
     const StationBoard& board_;
     LineAccess access_;
     std::chrono::milliseconds maxAge_;
-    QHash<int, UnitRoute> units_;          // unit id: the station and its address on the line
-    QHash<int, QDateTime> offsetsWritten_; // station: readings before this came before the write
+    QHash<int, UnitRoute> units_;       // unit id: the station and its address on the line
+    QHash<int, qint64> offsetsWritten_; // station: ms since the epoch of its last offset write
+    // Where each station is on the board, for the board's generation.
+    const StationView* view(int station);
+    quint64 viewsGeneration_ = 0;
+    QHash<int, qsizetype> viewAt_;
 };
 
 // The reply PDU for a transaction's outcome: the sensor's own reply, or exception 0x0B.
