@@ -14,10 +14,17 @@ void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http) {
         [&reader](const Field& field, const QString& name) { return reader.path(field, name); });
     if (f.count("listen") == 0)
         return;
-    const Field& field = f["listen"];
+    if (const auto listen = listenAddress(reader, f["listen"], 9797)) {
+        http.address = listen->first;
+        http.port = listen->second;
+    }
+}
+
+std::optional<std::pair<QString, quint16>> listenAddress(ConfigReader& reader, const Field& field,
+                                                         quint16 example) {
     const auto listen = reader.text(field, QStringLiteral("listen"));
     if (!listen)
-        return;
+        return std::nullopt;
     // "127.0.0.1:9797", "[::1]:9797", "0.0.0.0:9797".
     static const QRegularExpression form(
         QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([0-9.]+|localhost)):([0-9]{1,5})$"));
@@ -28,12 +35,13 @@ void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http) {
     if (!match.hasMatch() || !address || port > 65535) {
         reader.fail(field.value.Mark(),
                     QStringLiteral("listen must be an address and a port (0: any free one), as "
-                                   "127.0.0.1:9797 or [::1]:9797, not %1")
+                                   "127.0.0.1:%1 or [::1]:%1, not %2")
+                        .arg(example)
                         .arg(quoted(field.value)));
-        return;
+        return std::nullopt;
     }
-    http.address = host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host;
-    http.port = static_cast<quint16>(port);
+    return std::pair{host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host,
+                     static_cast<quint16>(port)};
 }
 
 void warnOpenHttp(ConfigReader& reader, const YAML::Node& where, const HttpConfig& http) {

@@ -143,7 +143,9 @@ void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& 
         const QString what = QStringLiteral("a line");
         if (!reader.fields(
                 item, what,
-                {"name", "port", "baud", "interval", "timeout", "retries", "rs485", "stations"}, f))
+                {"name", "port", "baud", "interval", "timeout", "retries", "rs485", "stations",
+                 "serve"},
+                f))
             continue;
         if (reader.has(f, "name", item, true, what))
             readLineName(reader, f["name"], names, line.name);
@@ -175,6 +177,11 @@ void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& 
         }
         if (reader.has(f, "stations", item, true, what))
             readStations(reader, f["stations"].value, line.stations);
+        if (f.count("serve") != 0) {
+            ServeConfig serve;
+            readServe(reader, f["serve"].value, serve);
+            line.serve = serve;
+        }
         if (const QString load = lineLoadWarning(line, reader.baseDir()); !load.isEmpty())
             reader.warn(item.Mark(), load);
         lines.append(line);

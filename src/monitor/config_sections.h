@@ -5,6 +5,9 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <optional>
+#include <utility>
+
 namespace tlx::monitor::configfile {
 
 // The sections of the file, each checked in the file named for it.
@@ -13,6 +16,11 @@ namespace tlx::monitor::configfile {
 void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& lines);
 // config_http.cpp: the address /metrics and the page listen on, and the web configuration's file.
 void readHttp(ConfigReader& reader, const YAML::Node& node, HttpConfig& http);
+// config_http.cpp: "listen", an address and a port; example is the port its message shows.
+std::optional<std::pair<QString, quint16>> listenAddress(ConfigReader& reader, const Field& field,
+                                                         quint16 example);
+// config_serve.cpp: how a line is shared over Modbus TCP (its serve section).
+void readServe(ConfigReader& reader, const YAML::Node& node, ServeConfig& serve);
 // config_http.cpp: the warning for a port beyond this machine that anyone may ask, at where.
 void warnOpenHttp(ConfigReader& reader, const YAML::Node& where, const HttpConfig& http);
 // config_web.cpp: the web configuration file at path (TLS, users, headers, rate limit); its

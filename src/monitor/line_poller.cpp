@@ -2,6 +2,7 @@
 
 #include "monitor/line_overrun.h"
 #include "monitor/service_log.h"
+#include "protocol/protocol.h"
 
 namespace tlx::monitor {
 namespace {
@@ -40,7 +41,9 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
                        QObject* parent)
     : QObject(parent), line_(line), configDir_(configDir), feed_(board.feed()),
       rounds_(
-          planOf(line), [this] { return makeLink(); }, this) {
+          planOf(line), [this] { return makeLink(); }, this),
+      forwards_(line.name,
+                line.serve ? line.serve->forwardsPerRound : ServeConfig{}.forwardsPerRound) {
     makeLabels();
     new LineOverrun(line_, rounds_, this);
     connect(&rounds_, &sensor::RoundPoller::polled, this, &LinePoller::onPolled);
@@ -50,6 +53,7 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
                     board.recordOffsets(line, station, offsets);
                 });
             });
+    connect(&rounds_, &sensor::RoundPoller::roundStarted, &forwards_, &LineForwards::roundStarted);
     connect(&rounds_, &sensor::RoundPoller::opened, this, &LinePoller::onOpened);
     connect(&rounds_, &sensor::RoundPoller::openFailed, this, &LinePoller::onOpenFailed);
     connect(&rounds_, &sensor::RoundPoller::lost, this, &LinePoller::onLost);
@@ -70,6 +74,23 @@ void LinePoller::relabel(const LineConfig& line) {
     makeLabels();
 }
 
+void LinePoller::forward(const protocol::Request& request, std::optional<int> retries,
+                         LineForwards::Done done) {
+    const bool write = request.function() == protocol::WriteSingleRegister;
+    const int reg = (request.pdu[1] << 8) | request.pdu[2];
+    forwards_.forward(request, retries,
+                      [this, request, write, reg, done](const modbus::Outcome& outcome) {
+                          const std::optional<int> station = rounds_.stationAt(request.station);
+                          if (write && station && outcome.status == modbus::Status::Ok) {
+                              if (reg == protocol::AddressRegister)
+                                  rounds_.readdress(*station, request.pdu[4]);
+                              else
+                                  rounds_.readOffsetsSoon(*station);
+                          }
+                          done(outcome);
+                      });
+}
+
 void LinePoller::makeLabels() {
     labels_.clear();
     for (const StationConfig& station : line_.stations)
@@ -83,6 +104,8 @@ sensor::PollLink LinePoller::makeLink() {
     // The ports/comN entry a COM name stands for is read again until it names an endpoint.
     link_ = modbus::openLine(line_.endpoint, {line_.baud, line_.timeout, line_.retries, {}},
                              configDir_, modbus::Opening::InBackground, line_.rs485);
+    if (link_.queue)
+        forwards_.attach(*link_.queue);
     return {link_.line.get(), link_.queue.get(), link_.endpointError};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbus/line_open.h"
+#include "monitor/line_forwards.h"
 #include "monitor/monitor_config.h"
 #include "monitor/station_board.h"
 #include "sensor/round_poller.h"
@@ -14,12 +15,13 @@
 
 namespace tlx::monitor {
 
-// Polls the stations of one line, read-only, on the one round poller (sensor/round_poller.h):
+// Polls the stations of one line on the one round poller (sensor/round_poller.h):
 // the readings of every station that is due at each tick of its interval, the offsets of those
 // whose offsets are older than an hour; a station that stopped answering is tried less often.
 // The line is a serial port, a serial device server (rtuovertcp://) or a Modbus TCP gateway
 // (tcp://). Results go to the board's feed, from whichever thread the poller runs on, and to
-// the log.
+// the log. It writes nothing itself; the requests of other masters reach the line through
+// forward(), between its own exchanges.
 class LinePoller : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,13 @@ public:
     void relabel(const LineConfig& line);
 
     const LineConfig& line() const { return line_; }
+
+    // Another master's request, between the exchange on the wire and the rest of the round
+    // (LineForwards). On the poller's thread; done runs there. Once the sensor acknowledged an
+    // address change, the rounds ask it at its new address before any other request goes out;
+    // once it acknowledged a calibration write, its offsets are read again after its next poll.
+    void forward(const protocol::Request& request, std::optional<int> retries,
+                 LineForwards::Done done);
 
 private:
     sensor::PollLink makeLink();
@@ -54,6 +63,7 @@ private:
     // The line and its engine, from the first time the port names an endpoint.
     modbus::OpenedLine link_;
     sensor::RoundPoller rounds_;
+    LineForwards forwards_;
     QHash<int, QString> labels_; // "3 (Office)" in messages
     QSet<int> silent_;           // stations whose last poll failed, as the log said
     bool down_ = false;          // the board shows the line down

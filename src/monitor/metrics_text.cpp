@@ -108,6 +108,16 @@ QByteArray MetricsText::draw(std::optional<double> previousBuildSeconds) {
             if (const std::optional<double> value = gauge.value(lines[l]))
                 out.sample(gauge.name, {labels_.lines[static_cast<std::size_t>(l)]}, *value);
     }
+    // Rare, and only of stations that had one: never copied, each in the last segment.
+    const char* const writes = "tlx3097_writes_total";
+    out.family(writes, "Writes the sensor acknowledged through the line's Modbus TCP server.",
+               "counter");
+    for (std::size_t s = 0; s < count; ++s) {
+        const StationView& station = stations[static_cast<qsizetype>(s)];
+        if (station.writes != 0)
+            out.sample(writes, {labels_.stations[s].head, labels_.stations[s].tail},
+                       static_cast<double>(station.writes));
+    }
     const char* const scrape = "tlx3097_scrape_duration_seconds";
     out.family(scrape, "How long the monitor took to build its previous /metrics answer.", "gauge");
     if (previousBuildSeconds)

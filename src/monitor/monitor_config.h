@@ -3,6 +3,7 @@
 #include "line/device.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,6 +21,21 @@ struct StationConfig {
     bool operator==(const StationConfig&) const = default;
 };
 
+// The line shared over Modbus TCP: the monitor answers other masters from what it read and puts
+// their other requests on the line between its own exchanges.
+struct ServeConfig {
+    QString address = QStringLiteral("127.0.0.1");
+    quint16 port = 1502;
+    QList<QPair<QHostAddress, int>> writers; // networks whose clients may write; empty: none
+    // A reading answers a read while younger than this. Empty: the line's interval.
+    std::optional<std::chrono::milliseconds> maxAge;
+    int maxConnections = 16;
+    std::chrono::milliseconds idleTimeout{60'000};
+    int maxInFlight = 4;      // one client's requests waiting for their answer
+    int forwardsPerRound = 4; // the line's time left to its own round
+    bool operator==(const ServeConfig&) const = default;
+};
+
 // One RS-485 line: a serial device or a network endpoint, as tlx3097-cli's --port takes it.
 struct LineConfig {
     QString name; // the "line" label and the topic segment; unique in the file
@@ -30,15 +46,18 @@ struct LineConfig {
     int retries = 1;
     std::optional<line::Rs485> rs485; // a serial line's direction control by RTS
     QList<StationConfig> stations;
+    std::optional<ServeConfig> serve; // absent: the line is the monitor's alone
     bool operator==(const LineConfig&) const = default;
 };
 
 // Whether two lines are polled alike: every setting the same, stations by number in the same
-// order. Names and locations of stations are labels: a reload that changes only them keeps the
-// line's poller, its stations' state and counters (poller_threads.cpp).
+// order. Names and locations of stations are labels, and how the line is shared is the
+// server's: a reload that changes only them keeps the line's poller, its stations' state and
+// counters (poller_threads.cpp).
 inline bool samePolling(const LineConfig& a, LineConfig b) {
     if (a.stations.size() != b.stations.size())
         return false;
+    b.serve = a.serve;
     for (qsizetype i = 0; i < a.stations.size(); ++i) {
         b.stations[i].name = a.stations[i].name;
         b.stations[i].location = a.stations[i].location;

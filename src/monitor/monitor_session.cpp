@@ -4,6 +4,7 @@
 #include "monitor/service_log.h"
 #include "monitor/web/page_routes.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -47,8 +48,60 @@ QString MonitorSession::startMqtt() {
     return {};
 }
 
+gateway::LineAccess MonitorSession::accessTo(const QString& line) {
+    gateway::LineAccess access;
+    access.forward = [this, line](const protocol::Request& request, std::optional<int> retries,
+                                  gateway::LineAccess::Done done) {
+        // The outcome comes back to this thread, where the server runs.
+        auto back = [done](const modbus::Outcome& outcome) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                      [done, outcome] { done(outcome); });
+        };
+        if (!pollers_.post(line, [request, retries, back](LinePoller& poller) {
+                poller.forward(request, retries, back);
+            }))
+            back({modbus::Status::PortLost, {}, 0, 0});
+    };
+    return access;
+}
+
+QString MonitorSession::startGateways() {
+    std::vector<std::unique_ptr<gateway::LineGateway>> kept;
+    for (auto& gateway : gateways_) {
+        const auto same =
+            std::find_if(config_.lines.begin(), config_.lines.end(),
+                         [&](const LineConfig& line) { return line == gateway->line(); });
+        if (same != config_.lines.end())
+            kept.push_back(std::move(gateway));
+    }
+    gateways_ = std::move(kept);
+    for (const LineConfig& line : config_.lines) {
+        if (!line.serve)
+            continue;
+        if (std::any_of(gateways_.begin(), gateways_.end(),
+                        [&](const auto& gateway) { return gateway->line().name == line.name; }))
+            continue;
+        auto gateway = std::make_unique<gateway::LineGateway>(line, board_, accessTo(line.name));
+        QObject::connect(&gateway->handler(), &gateway::RequestHandler::written, &board_,
+                         [this](const gateway::AcknowledgedWrite& write) {
+                             board_.recordWrite(write.line, write.station);
+                             if (!write.address)
+                                 history_.noteCalibration({write.line, write.station,
+                                                           QDateTime::currentMSecsSinceEpoch(),
+                                                           write.reg, write.old, write.value,
+                                                           write.client});
+                         });
+        if (const QString why = gateway->listen(); !why.isEmpty())
+            return why;
+        gateways_.push_back(std::move(gateway));
+    }
+    return {};
+}
+
 QString MonitorSession::start() {
     if (const QString why = listen(); !why.isEmpty())
+        return why;
+    if (const QString why = startGateways(); !why.isEmpty())
         return why;
     if (const QString why = startMqtt(); !why.isEmpty())
         return why;
@@ -83,6 +136,8 @@ QString MonitorSession::reload(const MonitorConfig& config) {
         http_->configure(config.http.web);
         logLine(QStringLiteral("the web configuration changed; the next requests follow it"));
     }
+    if (const QString why = startGateways(); !why.isEmpty())
+        return why;
     if (mqttChanged)
         return startMqtt();
     return {};

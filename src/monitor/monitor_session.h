@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/gateway/line_gateway.h"
 #include "monitor/history/history.h"
 #include "monitor/http/http_server.h"
 #include "monitor/monitor_config.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace tlx::monitor {
 
@@ -39,6 +41,10 @@ public:
 private:
     QString listen();
     QString startMqtt();
+    // The Modbus TCP server of each line with a serve section; one whose line is configured
+    // alike goes on with its connections.
+    QString startGateways();
+    gateway::LineAccess accessTo(const QString& line);
 
     MonitorConfig config_;
     QString configDir_;
@@ -46,6 +52,7 @@ private:
     history::History history_; // the readings for the page; outlives the server's routes
     std::unique_ptr<http::HttpServer> http_;
     PollerThreads pollers_;
+    std::vector<std::unique_ptr<gateway::LineGateway>> gateways_;
     // The parts that follow the board; they end first.
     std::unique_ptr<mqtt::MqttBridge> mqtt_; // with an mqtt section only
 };

@@ -98,6 +98,18 @@ PollerThreads::~PollerThreads() {
     }
 }
 
+bool PollerThreads::post(const QString& line, std::function<void(LinePoller&)> work) const {
+    const auto it = std::find_if(pollers_.begin(), pollers_.end(),
+                                 [&](LinePoller* poller) { return poller->line().name == line; });
+    if (it == pollers_.end())
+        return false;
+    LinePoller* poller = *it;
+    // Deleted on its own thread at the main thread's word: a call posted before is dropped then.
+    QMetaObject::invokeMethod(
+        poller, [poller, work = std::move(work)] { work(*poller); }, Qt::QueuedConnection);
+    return true;
+}
+
 void PollerThreads::start() {
     started_ = true;
     for (const auto& thread : threads_)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     // ones start. Returns the names of the lines kept.
     QSet<QString> reload(const MonitorConfig& config, const QString& configDir,
                          StationBoard& board);
+    // Runs work on the thread of the line's poller, later; false when no poller has that line.
+    bool post(const QString& line, std::function<void(LinePoller&)> work) const;
 
 private:
     // Ends the pollers of the lines not in kept, each on its own thread.

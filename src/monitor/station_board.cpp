@@ -113,6 +113,11 @@ void StationBoard::recordFailure(const QString& line, int station, PollResult re
     emit stationChanged(*status);
 }
 
+void StationBoard::recordWrite(const QString& line, int station) {
+    if (StationView* view = findMutable(line, station))
+        ++view->writes;
+}
+
 void StationBoard::recordOffsets(const QString& line, int station, const Offsets& offsets) {
     StationView* status = findMutable(line, station);
     if (status == nullptr)

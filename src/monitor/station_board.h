@@ -70,6 +70,8 @@ public:
     void recordReading(const QString& line, int station, const Reading& reading);
     void recordFailure(const QString& line, int station, PollResult result, const QDateTime& when);
     void recordOffsets(const QString& line, int station, const Offsets& offsets);
+    // A client's write the sensor acknowledged (a calibration parameter or its address).
+    void recordWrite(const QString& line, int station);
     // Every station of the line goes LineDown, or back to Waiting until its next poll.
     void setLineDown(const QString& line, bool down, const QDateTime& when);
     // The line opened (no round yet) or completed a round of that duration. Going down closes it.

@@ -44,6 +44,7 @@ struct StationView {
     QDateTime silentSince;           // UTC; set while Silent or LineDown
     std::optional<Offsets> offsets;  // as last read, with their time
     std::array<quint64, PollResultCount> results{}; // exchanges by PollResult
+    quint64 writes = 0; // writes the sensor acknowledged through the line's Modbus TCP server
 
     // It stopped answering (Silent or LineDown), since silentSince.
     bool outage() const { return state == StationState::Silent || state == StationState::LineDown; }

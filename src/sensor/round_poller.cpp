@@ -41,6 +41,30 @@ void RoundPoller::halt() {
     reopenTimer_.stop();
 }
 
+void RoundPoller::readdress(int station, int address) {
+    if (address == station)
+        addresses_.remove(station);
+    else
+        addresses_.insert(station, address);
+}
+
+int RoundPoller::addressOf(int station) const {
+    return addresses_.value(station, station);
+}
+
+std::optional<int> RoundPoller::stationAt(int address) const {
+    for (const int station : plan_.stations)
+        if (addressOf(station) == address)
+            return station;
+    return std::nullopt;
+}
+
+void RoundPoller::readOffsetsSoon(int station) {
+    const auto index = plan_.stations.indexOf(station);
+    if (index >= 0)
+        offsetsDue_[static_cast<size_t>(index)] = {};
+}
+
 void RoundPoller::tryOpen() {
     // An attempt the server has not answered yet is given its connect time-out.
     if (connecting_ || halted_)
@@ -125,6 +149,7 @@ void RoundPoller::startRound() {
     schedule_.startRound();
     step_ = Step::Readings;
     turn_ = schedule_.next(Clock::now());
+    emit roundStarted();
     askNext();
 }
 
@@ -140,7 +165,8 @@ void RoundPoller::askNext() {
         return;
     }
     asked_ = QDateTime::currentDateTimeUtc();
-    const auto station = static_cast<quint8>(turn_->station);
+    askedAddress_ = addressOf(turn_->station);
+    const auto station = static_cast<quint8>(askedAddress_);
     if (step_ == Step::Readings)
         submit(protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount),
                turn_->once ? std::optional<int>(0) : std::nullopt);
@@ -162,6 +188,11 @@ void RoundPoller::onFinished(const modbus::Outcome& outcome) {
         return;
     }
     const bool lineGone = outcome.status == modbus::Status::PortLost;
+    // Asked at an address the sensor left meanwhile: that says nothing of it; asked again there.
+    if (!lineGone && askedAddress_ != addressOf(turn_->station)) {
+        askNext();
+        return;
+    }
     if (step_ == Step::Readings || lineGone)
         takeReadings(outcome);
     else

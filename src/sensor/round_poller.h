@@ -8,6 +8,7 @@
 #include "sensor/values.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -73,6 +74,14 @@ public:
     // No further round or reopening; a transaction in flight still ends with its signal.
     void halt();
     bool inRound() const { return inRound_; }
+    // The sensor of station answers at address now (its address was changed): the rounds ask
+    // it there, and its polls still carry the station.
+    void readdress(int station, int address);
+    // Reads the station's offsets after its next good reading (they were written).
+    void readOffsetsSoon(int station);
+    // Where the station's sensor answers, and the station whose sensor answers at address.
+    int addressOf(int station) const;
+    std::optional<int> stationAt(int address) const;
     const PollLink& link() const { return link_; }
 
 signals:
@@ -80,6 +89,7 @@ signals:
     void offsetsRead(int station, const tlx::sensor::Offsets& offsets);
     // A round over (or cut short by the line's loss), with how long it took.
     void roundEnded(std::chrono::nanoseconds duration);
+    void roundStarted();
     // A tick while the line is gone: the round that could not run.
     void roundMissed();
     void opened();
@@ -115,6 +125,8 @@ private:
     std::unique_ptr<modbus::Submitter> submitter_; // the rounds' turns on link_'s queue
     StationSchedule schedule_;
     std::vector<Clock::time_point> offsetsDue_;
+    QHash<int, int> addresses_; // stations whose sensor answers at another address
+    int askedAddress_ = 0;      // of the request in flight
     QTimer roundTimer_{this};
     QTimer reopenTimer_{this};
     std::optional<StationSchedule::Turn> turn_;

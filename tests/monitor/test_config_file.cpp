@@ -37,6 +37,11 @@ lines:
     stations:
       - {station: 1, name: Office, location: "Floor 2"}
       - station: 30
+    serve:
+      listen: "0.0.0.0:1502"
+      writers: ["127.0.0.1", "10.4.0.0/16"]
+      max_age: 3s
+      forwards_per_round: 2
   - name: cellar-2
     port: rtuovertcp://gateway.local:4001
     interval: 500
@@ -75,6 +80,17 @@ history:
     QCOMPARE(hall.stations[0].location, "Floor 2");
     QCOMPARE(hall.stations[1].station, 30);
     QVERIFY(hall.stations[1].name.isEmpty());
+    QVERIFY(hall.serve);
+    QCOMPARE(hall.serve->address, "0.0.0.0");
+    QCOMPARE(hall.serve->port, 1502);
+    QCOMPARE(hall.serve->writers.size(), 2);
+    QVERIFY(QHostAddress("127.0.0.1").isInSubnet(hall.serve->writers[0]));
+    QVERIFY(!QHostAddress("127.0.0.2").isInSubnet(hall.serve->writers[0]));
+    QVERIFY(QHostAddress("10.4.200.1").isInSubnet(hall.serve->writers[1]));
+    QCOMPARE(hall.serve->maxAge, std::chrono::milliseconds(3000));
+    QCOMPARE(hall.serve->forwardsPerRound, 2);
+    QCOMPARE(hall.serve->maxConnections, 16);
+    QVERIFY(!c.lines[1].serve);
     QCOMPARE(c.lines[1].endpoint, "rtuovertcp://gateway.local:4001");
     QCOMPARE(c.lines[1].interval, std::chrono::milliseconds(500));
     QCOMPARE(c.http.address, "::1");
@@ -204,6 +220,22 @@ void TestConfigFile::refusesFaultyFiles_data() {
                       "  - {name: a, port: COM2, stations: [{station: 2}]}\n")
         << 3 << 12 << "used twice";
     const QByteArray good = "lines:\n  - {name: a, port: COM1, stations: [{station: 1}]}\n";
+    const QByteArray serving = head + "    stations: [{station: 1}]\n    serve:\n";
+    QTest::newRow("serve without listen")
+        << serving + "      writers: [127.0.0.1]\n" << 6 << 7 << "needs the key listen";
+    QTest::newRow("serve listen without port")
+        << serving + "      listen: 127.0.0.1\n" << 6 << 15 << "as 127.0.0.1:1502 or [::1]:1502";
+    QTest::newRow("serve writer no address")
+        << serving + "      listen: 127.0.0.1:1502\n      writers: [\"10.4.0.0/40\"]\n" << 7
+        << 17 << "a writer must be an address or a network";
+    QTest::newRow("serve writers not a list")
+        << serving + "      listen: 127.0.0.1:1502\n      writers: 127.0.0.1\n" << 7 << 16
+        << "writers must be a list";
+    QTest::newRow("serve unknown key")
+        << serving + "      listen: 127.0.0.1:1502\n      readers: []\n" << 7 << 7 << "readers";
+    QTest::newRow("serve in flight 0")
+        << serving + "      listen: 127.0.0.1:1502\n      max_in_flight: 0\n" << 7 << 22
+        << "from 1 to 64";
     QTest::newRow("listen without port") << good + "http:\n  listen: 127.0.0.1\n"
                                          << 4 << 11 << "listen must be an address and a port";
     QTest::newRow("listen on a name") << good + "http:\n  listen: example.org:80\n"

@@ -152,6 +152,7 @@ void TestMetrics::keptAnswerAsFresh() {
          [&] {
              board.recordOffsets("line9", 4, {50, 0, time});
          }},
+        {"a write acknowledged", [&] { board.recordWrite("line11", 5); }},
         {"a line goes down", [&] { board.setLineDown("line20", true, time.addSecs(3)); }},
         {"its round and its line back",
          [&] {
@@ -174,6 +175,12 @@ void TestMetrics::keptAnswerAsFresh() {
         QVERIFY2(gunzip(kept.renderGzip(0.5)) == fresh, name);
         QVERIFY2(gunzip(kept.renderGzip(0.5)) == fresh, name);
     }
+    // Only a station that had a write has the counter.
+    QCOMPARE(kept.render().count("tlx3097_writes_total{"), 0);
+    board.recordWrite("hall1", 3);
+    board.recordWrite("hall1", 3);
+    QVERIFY(kept.render().contains("tlx3097_writes_total{line=\"hall1\",location=\"Floor "
+                                   "1\",name=\"Room \\\"3\\\"\",station=\"3\"} 2"));
 }
 
 void TestMetrics::segmentedGzip_data() {

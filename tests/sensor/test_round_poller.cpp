@@ -13,6 +13,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using namespace tlx;
 
@@ -179,6 +180,56 @@ private slots:
         QCOMPARE(answered, (QList<int>{1, 2, 3, 4, 5}));
         QCOMPARE(answeredBeforeOther, 2);
         QCOMPARE(lost.size(), 0);
+        poller.halt();
+    }
+
+    // The sensor of station 3 moves to address 7 while the round's request for it waits at 3:
+    // that request's silence says nothing of the sensor, and the round asks it at 7 at once.
+    // No poll of station 3 fails.
+    void movedSensorIsAskedAtItsNewAddress() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("line");
+        test::SimSensor sensor;
+        QVERIFY(sensor.start(link, {"--stations", "1,3"}));
+        modbus::OpenedLine opened;
+        sensor::PollPlan plan;
+        plan.interval = std::chrono::milliseconds(300);
+        plan.stations = {1, 3};
+        sensor::RoundPoller poller(plan, [&] {
+            opened = modbus::openLine(link, {9600, std::chrono::milliseconds(100), 0, {}}, {},
+                                      modbus::Opening::InBackground);
+            return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
+        });
+        QList<sensor::PollResult> third;
+        std::unique_ptr<modbus::Submitter> mover;
+        bool moved = false;
+        bool sent = false;
+        connect(&poller, &sensor::RoundPoller::polled, this, [&](const sensor::StationPoll& poll) {
+            if (poll.station == 3)
+                third << poll.result;
+            if (poll.station != 3 || mover)
+                return;
+            // The next round's poll of station 1 will be on the wire when this goes in.
+            mover =
+                std::make_unique<modbus::Submitter>(*opened.queue, modbus::Submitter::Turn::Next);
+            connect(mover.get(), &modbus::Submitter::finished, this,
+                    [&](const modbus::Outcome& outcome) {
+                        QCOMPARE(outcome.status, modbus::Status::Ok);
+                        poller.readdress(3, 7);
+                        moved = true;
+                    });
+        });
+        connect(&poller, &sensor::RoundPoller::roundStarted, this, [&] {
+            if (mover && !sent)
+                QTimer::singleShot(0, this, [&] {
+                    if (!std::exchange(sent, true))
+                        QVERIFY(mover->submit(protocol::addressChange(3, 7)));
+                });
+        });
+        poller.start();
+        QTRY_VERIFY_WITH_TIMEOUT(moved && third.size() >= 3, 5000);
+        QCOMPARE(poller.addressOf(3), 7);
+        QCOMPARE(third.count(sensor::PollResult::Ok), third.size());
         poller.halt();
     }
 };

@@ -107,6 +107,12 @@ void History::closeMinute(Track& track) {
         minutes_.push_back(*row);
 }
 
+void History::noteCalibration(const CalibrationNote& note) {
+    if (!file_.isOpen() || pause_.paused())
+        return;
+    pause_.usable(file_.noteCalibration(note), "note a calibration");
+}
+
 void History::flush() {
     if (!pause_.due())
         return;

@@ -33,6 +33,11 @@ public:
     // The points later than `sinceMsecs` (all when empty), oldest first.
     QList<HistoryPoint> points(const QString& line, int station,
                                std::optional<qint64> sinceMsecs = {}) const;
+    // Notes that a calibration parameter was written: in the file at once, while it is usable.
+    void noteCalibration(const CalibrationNote& note);
+    QList<CalibrationNote> calibrations(const QString& line, int station) const {
+        return file_.calibrations(line, station);
+    }
     // Another file or retention: what is waiting is written to the old file first.
     void reconfigure(const HistoryConfig& config);
     // Writes what is waiting now (the timer does so every second).

@@ -23,6 +23,9 @@ CREATE TABLE IF NOT EXISTS minute(
   station INTEGER NOT NULL, time INTEGER NOT NULL, temperature_min INTEGER, temperature INTEGER,
   temperature_max INTEGER, humidity_min INTEGER, humidity INTEGER, humidity_max INTEGER,
   gap INTEGER, PRIMARY KEY(station, time)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS calibration(
+  station INTEGER NOT NULL, time INTEGER NOT NULL, register INTEGER NOT NULL, old INTEGER,
+  value INTEGER NOT NULL, client TEXT NOT NULL);
 )";
 
 // A prepared statement, finalized however the scope ends.
@@ -54,6 +57,10 @@ public:
     }
     qint64 column(int i) const { return sqlite3_column_int64(stmt_, i); }
     bool isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+    QString text(int i) const {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                                 sqlite3_column_bytes(stmt_, i));
+    }
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -163,6 +170,51 @@ std::optional<qint64> HistoryFile::stationId(const QString& line, int station, b
         return std::nullopt;
     ids_.insert(key, select.column(0));
     return select.column(0);
+}
+
+HistoryFile::Result HistoryFile::noteCalibration(const CalibrationNote& note) {
+    if (db_ == nullptr)
+        return {Fault::Other, QStringLiteral("not open")};
+    const auto id = stationId(note.line, note.station, true);
+    if (!id)
+        return fault("station");
+    Statement insert(db_, "INSERT INTO calibration VALUES(?, ?, ?, ?, ?, ?)");
+    if (!insert.ok())
+        return fault("prepare");
+    insert.bind(1, *id).bind(2, note.msecsSinceEpoch).bind(3, note.reg).bind(5, note.value);
+    if (note.old)
+        insert.bind(4, *note.old);
+    else
+        insert.bindNull(4);
+    insert.bindText(6, note.client);
+    if (insert.step() != SQLITE_DONE)
+        return fault("calibration");
+    return {};
+}
+
+QList<CalibrationNote> HistoryFile::calibrations(const QString& line, int station) const {
+    QList<CalibrationNote> notes;
+    if (db_ == nullptr)
+        return notes;
+    Statement select(db_, "SELECT c.time, c.register, c.old, c.value, c.client FROM calibration c "
+                          "JOIN station s ON s.id = c.station WHERE s.line = ? AND s.number = ? "
+                          "ORDER BY c.time");
+    if (!select.ok())
+        return notes;
+    select.bindText(1, line).bind(2, station);
+    while (select.step() == SQLITE_ROW) {
+        CalibrationNote note{line,
+                             station,
+                             select.column(0),
+                             static_cast<quint16>(select.column(1)),
+                             std::nullopt,
+                             static_cast<quint16>(select.column(3)),
+                             select.text(4)};
+        if (!select.isNull(2))
+            note.old = static_cast<quint16>(select.column(2));
+        notes.append(note);
+    }
+    return notes;
 }
 
 HistoryFile::Result HistoryFile::write(const std::vector<HistoryRow>& samples,

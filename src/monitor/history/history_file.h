@@ -33,6 +33,18 @@ struct HistoryRow {
     quint16 humidityMin = 0, humidityMax = 0;
 };
 
+// A write of a calibration parameter the sensor acknowledged through the monitor, as the
+// history notes it beside the readings.
+struct CalibrationNote {
+    QString line;
+    int station = 0;
+    qint64 msecsSinceEpoch = 0;
+    quint16 reg = 0;            // 0x0A05 to 0x0A08
+    std::optional<quint16> old; // the word before; empty: unknown
+    quint16 value = 0;
+    QString client;
+};
+
 // The history's SQLite file in WAL mode: every sample in `sample`, one-minute summaries in
 // `minute`, each keyed by station and time. One thread.
 class HistoryFile {
@@ -68,6 +80,10 @@ public:
     // with it); the name it got, or an empty text when it could not.
     QString moveAside();
 
+    // The note of a calibration, at once (they are rare).
+    Result noteCalibration(const CalibrationNote& note);
+    // The station's calibration notes, oldest first.
+    QList<CalibrationNote> calibrations(const QString& line, int station) const;
     // Writes the rows in one transaction: all of them or none.
     Result write(const std::vector<HistoryRow>& samples, const std::vector<HistoryRow>& minutes);
     // The station's points later than sinceMsecs: minute summaries before its oldest sample,

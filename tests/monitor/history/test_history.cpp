@@ -54,6 +54,30 @@ private slots:
         config_ = HistoryConfig{dir_->filePath("state/history.sqlite"), std::chrono::hours(48)};
     }
 
+    // A calibration written through the monitor stays noted beside the readings, across a
+    // restart, with the word before where the sensor said it.
+    void calibrationsAreNoted() {
+        StationBoard board(twoStations());
+        {
+            History history(board, config_);
+            history.noteCalibration(
+                {"hall", 1, 1'800'000'000'000, 0x0A05, 0, 150, "10.4.0.7:5000"});
+            history.noteCalibration(
+                {"hall", 1, 1'800'000'060'000, 0x0A06, std::nullopt, 65336, "10.4.0.7:5001"});
+        }
+        History again(board, config_);
+        const QList<CalibrationNote> notes = again.calibrations("hall", 1);
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes[0].reg, 0x0A05);
+        QCOMPARE(notes[0].old, std::optional<quint16>(0));
+        QCOMPARE(notes[0].value, 150);
+        QCOMPARE(notes[0].client, "10.4.0.7:5000");
+        QCOMPARE(notes[1].msecsSinceEpoch, 1'800'000'060'000);
+        QVERIFY(!notes[1].old);
+        QCOMPARE(notes[1].value, 65336);
+        QVERIFY(again.calibrations("hall", 2).isEmpty());
+    }
+
     // The same points while they wait for their batch and once written.
     void readingsAndOutagesBecomePointsAndGaps() {
         StationBoard board(twoStations());
