@@ -82,9 +82,11 @@ Decision decide(const line::Adu& adu, const QHash<int, UnitRoute>& units) {
     if (function == protocol::ReadAddress) {
         if (adu.unit != protocol::AddressReadStation)
             return refuse(protocol::IllegalFunction);
-        protocol::Request request = protocol::addressRead();
+        // The sensor knows its address read in one form only, and its reply's shape by it.
+        const protocol::Request request = protocol::addressRead();
         for (std::size_t i = 0; i < request.pdu.size(); ++i)
-            request.pdu[i] = quint8(pdu.at(static_cast<qsizetype>(i)));
+            if (request.pdu[i] != quint8(pdu.at(static_cast<qsizetype>(i))))
+                return refuse(protocol::IllegalDataValue);
         return forward(*units.cbegin(), request);
     }
     const auto route = everySensor ? units.cbegin() : units.constFind(adu.unit);

@@ -77,6 +77,9 @@ private slots:
             << 0 << W::None;
         *row("address read, one sensor") << OneStation << 0xFA << QByteArray::fromHex("2502000001")
                                          << K::Forward << 0 << 5 << 0xFA << W::None;
+        *row("address read of other bytes")
+            << OneStation << 0xFA << QByteArray::fromHex("2502040001") << K::Refuse << 0x03 << 0
+            << 0 << W::None;
         *row("address read at a station") << OneStation << 5 << QByteArray::fromHex("2502000001")
                                           << K::Refuse << 0x01 << 0 << 0 << W::None;
         *row("broadcast, three sensors") << ThreeStations << 0 << QByteArray::fromHex("060A050096")
