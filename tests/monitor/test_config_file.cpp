@@ -81,7 +81,7 @@ history:
     QCOMPARE(hall.stations[1].station, 30);
     QVERIFY(hall.stations[1].name.isEmpty());
     QVERIFY(hall.serve);
-    QCOMPARE(hall.serve->address, "0.0.0.0");
+    QCOMPARE(hall.serve->address, std::optional<QString>("0.0.0.0"));
     QCOMPARE(hall.serve->port, 1502);
     QCOMPARE(hall.serve->writers.size(), 2);
     QVERIFY(QHostAddress("127.0.0.1").isInSubnet(hall.serve->writers[0]));
