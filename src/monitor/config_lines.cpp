@@ -141,11 +141,10 @@ void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& 
         LineConfig line;
         Fields f;
         const QString what = QStringLiteral("a line");
-        if (!reader.fields(
-                item, what,
-                {"name", "port", "baud", "interval", "timeout", "retries", "rs485", "stations",
-                 "serve"},
-                f))
+        if (!reader.fields(item, what,
+                           {"name", "port", "baud", "interval", "timeout", "retries", "rs485",
+                            "stations", "serve"},
+                           f))
             continue;
         if (reader.has(f, "name", item, true, what))
             readLineName(reader, f["name"], names, line.name);
@@ -181,6 +180,7 @@ void readLines(ConfigReader& reader, const YAML::Node& node, QList<LineConfig>& 
             ServeConfig serve;
             readServe(reader, f["serve"].value, serve);
             line.serve = serve;
+            warnOpenServe(reader, f["serve"].key, line);
         }
         if (const QString load = lineLoadWarning(line, reader.baseDir()); !load.isEmpty())
             reader.warn(item.Mark(), load);

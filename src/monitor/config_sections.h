@@ -21,6 +21,9 @@ std::optional<std::pair<QString, quint16>> listenAddress(ConfigReader& reader, c
                                                          quint16 example);
 // config_serve.cpp: how a line is shared over Modbus TCP (its serve section).
 void readServe(ConfigReader& reader, const YAML::Node& node, ServeConfig& serve);
+// config_serve.cpp: the warning for a shared line that lets clients beyond this machine write
+// without TLS, at where.
+void warnOpenServe(ConfigReader& reader, const YAML::Node& where, const LineConfig& line);
 // config_http.cpp: the warning for a port beyond this machine that anyone may ask, at where.
 void warnOpenHttp(ConfigReader& reader, const YAML::Node& where, const HttpConfig& http);
 // config_web.cpp: the web configuration file at path (TLS, users, headers, rate limit); its

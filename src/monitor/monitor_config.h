@@ -21,10 +21,34 @@ struct StationConfig {
     bool operator==(const StationConfig&) const = default;
 };
 
+// TLS of the HTTP port, from the web configuration's tls_server_config.
+struct WebTlsConfig {
+    QString certFile;
+    QString keyFile;
+    QString clientCaFile;           // the CA a client's certificate must be signed by
+    bool requireClientCert = false; // RequireAndVerifyClientCert
+    bool tls13Only = false;         // min_version TLS13; else TLS 1.2 or later
+    bool operator==(const WebTlsConfig&) const = default;
+};
+
+// What a client of a shared line may do.
+enum class ServeRight { None, Read, Write };
+
+// The line's Modbus/TCP Security listener: TLS with a client certificate required and checked,
+// the client's rights by the role its certificate carries.
+struct ServeTlsConfig {
+    QString address = QStringLiteral("127.0.0.1");
+    quint16 port = 802;
+    WebTlsConfig files;                      // the server's certificate and key, the clients' CA
+    QList<QPair<QString, ServeRight>> roles; // role: its right
+    ServeRight noRole = ServeRight::Read;    // no role, or one not in roles; never Write
+    bool operator==(const ServeTlsConfig&) const = default;
+};
+
 // The line shared over Modbus TCP: the monitor answers other masters from what it read and puts
 // their other requests on the line between its own exchanges.
 struct ServeConfig {
-    QString address = QStringLiteral("127.0.0.1");
+    std::optional<QString> address = QStringLiteral("127.0.0.1"); // plain; none: TLS only
     quint16 port = 1502;
     QList<QPair<QHostAddress, int>> writers; // networks whose clients may write; empty: none
     // A reading answers a read while younger than this. Empty: the line's interval.
@@ -33,6 +57,7 @@ struct ServeConfig {
     std::chrono::milliseconds idleTimeout{60'000};
     int maxInFlight = 4;      // one client's requests waiting for their answer
     int forwardsPerRound = 4; // the line's time left to its own round
+    std::optional<ServeTlsConfig> tls;
     bool operator==(const ServeConfig&) const = default;
 };
 
@@ -64,16 +89,6 @@ inline bool samePolling(const LineConfig& a, LineConfig b) {
     }
     return a == b;
 }
-
-// TLS of the HTTP port, from the web configuration's tls_server_config.
-struct WebTlsConfig {
-    QString certFile;
-    QString keyFile;
-    QString clientCaFile;           // the CA a client's certificate must be signed by
-    bool requireClientCert = false; // RequireAndVerifyClientCert
-    bool tls13Only = false;         // min_version TLS13; else TLS 1.2 or later
-    bool operator==(const WebTlsConfig&) const = default;
-};
 
 // The web configuration file Prometheus exporters share: TLS, users, headers and a rate limit.
 struct WebConfig {

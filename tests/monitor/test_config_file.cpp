@@ -23,6 +23,8 @@ private slots:
     void oneLinePerPort();
     void rs485Mapping_data();
     void rs485Mapping();
+    void writesBeyondThisMachineWithoutTls_data();
+    void writesBeyondThisMachineWithoutTls();
 };
 
 void TestConfigFile::readsEveryField() {
@@ -81,7 +83,7 @@ history:
     QCOMPARE(hall.stations[1].station, 30);
     QVERIFY(hall.stations[1].name.isEmpty());
     QVERIFY(hall.serve);
-    QCOMPARE(hall.serve->address, "0.0.0.0");
+    QCOMPARE(hall.serve->address, std::optional<QString>("0.0.0.0"));
     QCOMPARE(hall.serve->port, 1502);
     QCOMPARE(hall.serve->writers.size(), 2);
     QVERIFY(QHostAddress("127.0.0.1").isInSubnet(hall.serve->writers[0]));
@@ -221,21 +223,34 @@ void TestConfigFile::refusesFaultyFiles_data() {
         << 3 << 12 << "used twice";
     const QByteArray good = "lines:\n  - {name: a, port: COM1, stations: [{station: 1}]}\n";
     const QByteArray serving = head + "    stations: [{station: 1}]\n    serve:\n";
-    QTest::newRow("serve without listen")
-        << serving + "      writers: [127.0.0.1]\n" << 6 << 7 << "needs the key listen";
-    QTest::newRow("serve listen without port")
-        << serving + "      listen: 127.0.0.1\n" << 6 << 15 << "as 127.0.0.1:1502 or [::1]:1502";
+    QTest::newRow("serve without listen") << serving + "      writers: [127.0.0.1]\n"
+                                          << 6 << 7 << "needs the key listen";
+    QTest::newRow("serve listen without port") << serving + "      listen: 127.0.0.1\n"
+                                               << 6 << 15 << "as 127.0.0.1:1502 or [::1]:1502";
     QTest::newRow("serve writer no address")
-        << serving + "      listen: 127.0.0.1:1502\n      writers: [\"10.4.0.0/40\"]\n" << 7
-        << 17 << "a writer must be an address or a network";
+        << serving + "      listen: 127.0.0.1:1502\n      writers: [\"10.4.0.0/40\"]\n"
+        << 7 << 17 << "a writer must be an address or a network";
     QTest::newRow("serve writers not a list")
-        << serving + "      listen: 127.0.0.1:1502\n      writers: 127.0.0.1\n" << 7 << 16
-        << "writers must be a list";
+        << serving + "      listen: 127.0.0.1:1502\n      writers: 127.0.0.1\n"
+        << 7 << 16 << "writers must be a list";
     QTest::newRow("serve unknown key")
-        << serving + "      listen: 127.0.0.1:1502\n      readers: []\n" << 7 << 7 << "readers";
+        << serving + "      listen: 127.0.0.1:1502\n      readers: []\n"
+        << 7 << 7 << "readers";
+    const QByteArray tlsHead = serving +
+                               "      tls:\n        cert_file: m.crt\n"
+                               "        key_file: m.key\n        client_ca_file: ca.crt\n";
+    QTest::newRow("serve tls without its CA")
+        << serving + "      tls: {cert_file: m.crt, key_file: m.key}\n"
+        << 6 << 12 << "needs the key client_ca_file";
+    QTest::newRow("serve tls no_role write") << tlsHead + "        no_role: write\n"
+                                             << 10 << 18 << "none or read";
+    QTest::newRow("serve tls a role's right unknown")
+        << tlsHead + "        roles: {operator: all}\n"
+        << 10 << 27 << "none, read or write";
+    QTest::newRow("serve tls files missing") << tlsHead << 7 << 20 << "cannot read /tmp/m.crt";
     QTest::newRow("serve in flight 0")
-        << serving + "      listen: 127.0.0.1:1502\n      max_in_flight: 0\n" << 7 << 22
-        << "from 1 to 64";
+        << serving + "      listen: 127.0.0.1:1502\n      max_in_flight: 0\n"
+        << 7 << 22 << "from 1 to 64";
     QTest::newRow("listen without port") << good + "http:\n  listen: 127.0.0.1\n"
                                          << 4 << 11 << "listen must be an address and a port";
     QTest::newRow("listen on a name") << good + "http:\n  listen: example.org:80\n"
@@ -449,4 +464,30 @@ void TestConfigFile::rs485Mapping() {
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)
+// A shared line that lets clients write from beyond this machine knows them by their address
+// alone: --check-config says so, and only then.
+void TestConfigFile::writesBeyondThisMachineWithoutTls_data() {
+    QTest::addColumn<QByteArray>("serve");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("writers beyond")
+        << QByteArray("{listen: \"0.0.0.0:1502\", writers: [10.4.0.0/16]}") << true;
+    QTest::newRow("read-only beyond") << QByteArray("{listen: \"0.0.0.0:1502\"}") << false;
+    QTest::newRow("writers on loopback")
+        << QByteArray("{listen: \"127.0.0.1:1502\", writers: [127.0.0.1]}") << false;
+}
+
+void TestConfigFile::writesBeyondThisMachineWithoutTls() {
+    QFETCH(QByteArray, serve);
+    QFETCH(bool, warned);
+    const ConfigLoad load = parseConfig(
+        "lines:\n  - name: a\n    port: COM1\n    stations: [{station: 1}]\n    serve: " + serve +
+            "\n",
+        "/tmp");
+    QVERIFY(load.config);
+    const bool said =
+        std::any_of(load.warnings.begin(), load.warnings.end(),
+                    [](const ConfigError& w) { return w.message.contains("without TLS"); });
+    QCOMPARE(said, warned);
+}
+
 #include "test_config_file.moc"

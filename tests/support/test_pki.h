@@ -19,8 +19,10 @@ public:
                        QStringList{"-out", "ca.crt", "-days", "2", "-subj", "/CN=Test CA"});
     }
 
-    // A certificate signed by the authority, common name cn; empty when made, else why not.
-    QString issue(const QString& name, const QString& cn, bool server) {
+    // A certificate signed by the authority, common name cn, with more extensions in openssl's
+    // form ("OID=ASN1:UTF8String:operator\n"); empty when made, else why not.
+    QString issue(const QString& name, const QString& cn, bool server,
+                  const QByteArray& extra = {}) {
         const QString extensions = path(name + ".ext");
         QFile file(extensions);
         if (!file.open(QIODevice::WriteOnly))
@@ -28,6 +30,7 @@ public:
         file.write(server ? "subjectAltName=IP:127.0.0.1,DNS:localhost\n"
                             "extendedKeyUsage=serverAuth\n"
                           : "extendedKeyUsage=clientAuth\n");
+        file.write(extra);
         file.close();
         if (QString why = openssl(QStringList{"req"} + keyArguments(name) +
                                   QStringList{"-out", name + ".csr", "-subj", "/CN=" + cn});

@@ -52,10 +52,16 @@ RequestHandler::RequestHandler(const LineConfig& line, const StationBoard& board
         units_.insert(station.station, {station.station, static_cast<quint8>(station.station)});
 }
 
-void RequestHandler::handle(const line::Adu& adu, const QHostAddress& peer, const QString& client,
-                            Reply reply) {
-    const Decision decision = decide(adu, units_);
+void RequestHandler::handle(const line::Adu& adu, const ClientRights& rights, Reply reply) {
     const quint8 function = adu.pdu.isEmpty() ? 0 : quint8(adu.pdu.at(0));
+    const QString& client = rights.who;
+    if (rights.right == ServeRight::None) {
+        logLine(QStringLiteral("line %1: refused %2: %3 gives no right")
+                    .arg(line_.name, client, rights.rule));
+        reply(exceptionPdu(function, protocol::IllegalFunction));
+        return;
+    }
+    const Decision decision = decide(adu, units_);
     switch (decision.kind) {
     case Decision::Kind::Refuse:
         if (!decision.why.isEmpty())
@@ -69,10 +75,10 @@ void RequestHandler::handle(const line::Adu& adu, const QHostAddress& peer, cons
     case Decision::Kind::Forward:
         break;
     }
-    if (decision.write != Decision::Write::None && !mayWrite(peer)) {
-        logLine(QStringLiteral("line %1: refused %2: it may not write (serve.writers); station %3, "
-                               "register %4")
-                    .arg(line_.name, client, stationLabel(decision.station),
+    if (decision.write != Decision::Write::None && rights.right != ServeRight::Write) {
+        logLine(QStringLiteral("line %1: refused %2: it may not write (%3); station %4, "
+                               "register %5")
+                    .arg(line_.name, client, rights.rule, stationLabel(decision.station),
                          hex4(registerOf(decision.request))));
         reply(exceptionPdu(function, protocol::IllegalFunction));
         return;
@@ -240,18 +246,6 @@ const StationView* RequestHandler::view(int station) {
     }
     const auto it = viewAt_.constFind(station);
     return it == viewAt_.constEnd() ? nullptr : &board_.stations().at(*it);
-}
-
-bool RequestHandler::mayWrite(const QHostAddress& peer) const {
-    if (!line_.serve)
-        return false;
-    // An IPv4 client on a dual-stack socket comes as ::ffff:a.b.c.d.
-    bool mapped = false;
-    const QHostAddress v4(peer.toIPv4Address(&mapped));
-    for (const auto& network : line_.serve->writers)
-        if (peer.isInSubnet(network) || (mapped && v4.isInSubnet(network)))
-            return true;
-    return false;
 }
 
 QString RequestHandler::stationLabel(int station) const {

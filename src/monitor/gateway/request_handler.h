@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/mbap.h"
+#include "monitor/gateway/client_rights.h"
 #include "monitor/gateway/gateway_request.h"
 #include "monitor/gateway/line_access.h"
 #include "monitor/monitor_config.h"
@@ -40,7 +41,7 @@ public:
                    QObject* parent = nullptr);
 
     // reply runs once, now or later on this thread, with the reply PDU.
-    void handle(const line::Adu& adu, const QHostAddress& peer, const QString& client, Reply reply);
+    void handle(const line::Adu& adu, const ClientRights& client, Reply reply);
 
 signals:
     void written(const tlx::monitor::gateway::AcknowledgedWrite& write);
@@ -51,7 +52,6 @@ private:
                  std::function<void(const modbus::Outcome&)> done);
     void writeParameter(const Decision& decision, const QString& client, const Reply& reply);
     void changeAddress(const Decision& decision, const QString& client, const Reply& reply);
-    bool mayWrite(const QHostAddress& peer) const;
     QString stationLabel(int station) const;
 
     LineConfig line_;

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QSslKey>
 
+#include <utility>
+
 namespace tlx::monitor::http {
 
-TlsWatch::TlsWatch(const WebTlsConfig& tls, QObject* parent) : QObject(parent), tls_(tls) {
+TlsWatch::TlsWatch(const WebTlsConfig& tls, QString name, QObject* parent)
+    : QObject(parent), tls_(tls), name_(std::move(name)) {
     settle_.setSingleShot(true);
     settle_.setInterval(500);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -26,8 +29,8 @@ bool TlsWatch::read() {
     TlsFileError error;
     auto configuration = readTlsFiles(tls_, &error);
     if (!configuration) {
-        logLine(QStringLiteral("https: %1: %2; the TLS settings in use stay")
-                    .arg(error.key, error.why));
+        logLine(QStringLiteral("%1: %2: %3; the TLS settings in use stay")
+                    .arg(name_, error.key, error.why));
         return false;
     }
     if (configuration_ &&
@@ -36,8 +39,8 @@ bool TlsWatch::read() {
         configuration_->caCertificates() == configuration->caCertificates())
         return true; // another file of the folder changed
     if (configuration_)
-        logLine(QStringLiteral("https: new connections take the files as they are now (%1)")
-                    .arg(tls_.certFile));
+        logLine(QStringLiteral("%1: new connections take the files as they are now (%2)")
+                    .arg(name_, tls_.certFile));
     configuration_ = std::move(configuration);
     emit changed(*configuration_);
     return true;

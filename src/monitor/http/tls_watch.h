@@ -14,7 +14,9 @@ namespace tlx::monitor::http {
 class TlsWatch : public QObject {
     Q_OBJECT
 public:
-    explicit TlsWatch(const WebTlsConfig& tls, QObject* parent = nullptr);
+    // name: what the log says the files are for ("https", "line hall: Modbus/TCP Security").
+    explicit TlsWatch(const WebTlsConfig& tls, QString name = QStringLiteral("https"),
+                      QObject* parent = nullptr);
 
     // The settings of the last good reading; none when the files never served.
     const std::optional<QSslConfiguration>& configuration() const { return configuration_; }
@@ -28,6 +30,7 @@ private:
     void watch();
 
     WebTlsConfig tls_;
+    QString name_;
     std::optional<QSslConfiguration> configuration_;
     QFileSystemWatcher watcher_;
     QTimer settle_; // a renewal writes several files: read once they have all changed
