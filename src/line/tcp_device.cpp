@@ -192,11 +192,15 @@ void TcpDevice::onSocketError(QAbstractSocket::SocketError error) {
     const bool connecting =
         connectTimer_.isActive() || error == QAbstractSocket::SocketTimeoutError;
     if (!connecting) {
-        // A drop of a made connection ends in disconnected(); a TLS server's refusal before any
-        // reply is no drop, and no connection made again would be taken.
+        // A drop of a made connection ends in disconnected(), but a TLS server's close_notify
+        // leaves the socket connected until a write fails. Its refusal before any reply is no
+        // drop: no connection made again would be taken.
+        if (secure_ && error == QAbstractSocket::RemoteHostClosedError) {
+            broke();
+            return;
+        }
         QString detail = socket_->errorString();
-        if (secure_ && !heard_ && error != QAbstractSocket::RemoteHostClosedError &&
-            handshakeFailure(error, &detail) == LineFailure::TlsRefused) {
+        if (secure_ && !heard_ && handshakeFailure(error, &detail) == LineFailure::TlsRefused) {
             setFailure(LineFailure::TlsRefused, detail);
             emit refused();
         }

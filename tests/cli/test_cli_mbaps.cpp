@@ -97,6 +97,20 @@ private slots:
                  qPrintable(run.err));
     }
 
+    // A gateway that closes the connection after each request, as at an idle time-out: TLS
+    // says so by its close_notify, and the read back goes out again on a new connection
+    // without an attempt lost.
+    void connectionClosedAfterEachRequest() {
+        SecureGateway closing;
+        const QString why = closing.start({"--close-after", "1"});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const CliRun run = runCli(QStringList{"params", "set", "humidity-offset", "2", "--port",
+                                              closing.tls.url(), "--retries", "0"} +
+                                  closing.clientOptions());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith("humidity-offset 2"), qPrintable(run.out));
+    }
+
 private:
     SecureGateway gateway_;
     QTemporaryDir dir_;
