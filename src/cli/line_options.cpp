@@ -3,6 +3,7 @@
 #include "app/comm_file.h"
 #include "cli/cli_text.h"
 #include "cli/station_list.h"
+#include "line/tls_client.h"
 #include "modbus/line_open.h"
 
 #include <QRegularExpression>
@@ -55,6 +56,35 @@ std::optional<QString> readRs485(const QCommandLineParser& parser, LineOptions& 
     return std::nullopt;
 }
 
+// --cert, --key and --ca: an mbaps:// port's alone, over the files its ports/comN entry names.
+std::optional<QString> readTls(const QCommandLineParser& parser, LineOptions& o) {
+    const std::pair<QString, QString line::TlsFiles::*> files[] = {
+        {QStringLiteral("cert"), &line::TlsFiles::certificate},
+        {QStringLiteral("key"), &line::TlsFiles::key},
+        {QStringLiteral("ca"), &line::TlsFiles::ca}};
+    for (const auto& [option, file] : files) {
+        if (!parser.isSet(option))
+            continue;
+        if (!o.endpoint.tls)
+            return Cli::tr("--%1 is for an mbaps:// port (Modbus/TCP Security), which %2 is not.")
+                .arg(option, o.path);
+        (*o.endpoint.tls).*file = parser.value(option);
+    }
+    if (!o.endpoint.tls)
+        return std::nullopt;
+    for (const auto& [option, file] : files)
+        if (((*o.endpoint.tls).*file).isEmpty())
+            return Cli::tr("%1 needs --cert, --key and --ca: the certificate and key this program "
+                           "presents, and the CA that issued the server's certificate; --%2 is "
+                           "missing.")
+                .arg(o.path, option);
+    QString why;
+    if (!line::clientTlsConfiguration(*o.endpoint.tls, &why))
+        return Cli::tr("--port %1: %2.")
+            .arg(o.port, line::lineFailureText(line::LineFailure::TlsSetup, why));
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int> wholeNumber(const QString& text, int low, int high) {
@@ -71,10 +101,23 @@ void addLineOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("port"),
          Cli::tr("Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or "
-                 "rtuovertcp://HOST:PORT (a serial device server) or tcp://HOST[:PORT] (a "
-                 "Modbus TCP gateway, port 502 by default) (default: the port in the window's "
-                 "comm.set)."),
+                 "rtuovertcp://HOST:PORT (a serial device server), tcp://HOST[:PORT] (a "
+                 "Modbus TCP gateway, port 502 by default) or mbaps://HOST[:PORT] (Modbus TCP "
+                 "over TLS, port 802 by default, with --cert, --key and --ca) (default: the port "
+                 "in the window's comm.set)."),
          QStringLiteral("PORT")},
+        {QStringLiteral("cert"),
+         Cli::tr("With mbaps://: the certificate this program presents to the server (PEM; the "
+                 "chain after it, if any)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("key"),
+         Cli::tr("With mbaps://: the private key of --cert (PEM, unencrypted)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("ca"),
+         Cli::tr("With mbaps://: the CA certificates (PEM) that alone may have issued the "
+                 "server's certificate, which must also name the host as given (its name, or "
+                 "its address as an IP SAN)."),
+         QStringLiteral("FILE")},
         {QStringLiteral("baud"),
          Cli::tr("Baud rate (default: the window's comm.set, else 9600). Ignored over the "
                  "network: the server's serial side has its own setting."),
@@ -92,7 +135,7 @@ void addLineOptions(QCommandLineParser& parser) {
          QStringLiteral("MS")},
         {QStringLiteral("trace"),
          Cli::tr("Print every frame sent and received on standard error, with the time in ms "
-                 "and the bytes in hex (the MBAP header too over tcp://).")},
+                 "and the bytes in hex (the MBAP header too over tcp:// and mbaps://).")},
         {QStringLiteral("retries"),
          Cli::tr("Further attempts after a time-out or a bad CRC, 0 to 10 (default 2)."),
          QStringLiteral("N")},
@@ -137,6 +180,8 @@ Checked<LineOptions> readLineOptions(const QCommandLineParser& parser, const QSt
         return {{}, Cli::tr("--port %1: %2.").arg(o.port, line::endpointErrorText(parsed.error))};
     o.endpoint = *parsed.endpoint;
     o.path = line::endpointUrl(o.endpoint);
+    if (const auto refused = readTls(parser, o))
+        return {{}, *refused};
 
     if (parser.isSet(QStringLiteral("baud"))) {
         const auto baud =

@@ -44,6 +44,14 @@ QString openFailureAdvice(line::LineFailure failure, bool networked,
     case line::LineFailure::NoRs485:
         return Cli::tr("Leave out --rs485 where the adapter switches the direction itself (most "
                        "USB–RS-485 adapters do); check with: tlx3097-cli doctor");
+    case line::LineFailure::TlsSetup:
+        return Cli::tr("Check the certificate, key and CA files.");
+    case line::LineFailure::ServerCertificate:
+        return Cli::tr("Check that the CA file holds the CA that issued the server's "
+                       "certificate, and that the certificate names the host as given.");
+    case line::LineFailure::TlsRefused:
+        return Cli::tr("Check that the server trusts the CA that issued our certificate, and "
+                       "that the certificate is one for a client.");
     case line::LineFailure::Dropped:
     case line::LineFailure::Other:
         if (!networked)
@@ -172,7 +180,10 @@ int LineSession::reportFailure(const modbus::Outcome& outcome, int station) cons
                          .arg(exceptionName(outcome.exceptionCode)));
         return BadReply;
     case Status::PortLost:
-        if (options_.networked())
+        if (line_.failure() == line::LineFailure::TlsRefused)
+            printMessage(openFailureMessage(line_.failure(), options_.port, options_.path,
+                                            line_.failureDetail()));
+        else if (options_.networked())
             printMessage(Cli::tr("The connection to %1 dropped (%2). Check the server and the "
                                  "network.")
                              .arg(portText(options_.port, options_.path), line_.failureDetail()));

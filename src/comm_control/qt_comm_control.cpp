@@ -70,6 +70,12 @@ bool QtCommControl::setPortOpen(bool open) {
         return false;
     }
     const line::EndpointParse parsed = line::endpointForDevice(path);
+    if (parsed.error == line::EndpointError::TlsLines) {
+        openFailure_ =
+            QStringLiteral("%1 中 mbaps:// 地址之后须有 cert=文件、key=文件 和 ca=文件 三行")
+                .arg(path);
+        return false;
+    }
     if (!parsed.endpoint) {
         openFailure_ =
             QStringLiteral(
@@ -183,9 +189,11 @@ void QtCommControl::onReadyRead() {
 }
 
 void QtCommControl::onLost() {
-    // The next 单次 or 循环 opens it again: no port choice is needed once it is back.
+    // The next 单次 or 循环 opens it again: no port choice is needed once it is back. A TLS
+    // server's refusal after the handshake is told as at open.
     lostText_ =
-        line_->networked()
+        line_->failure() == line::LineFailure::TlsRefused ? describeOpenFailure()
+        : line_->networked()
             ? QStringLiteral("与 %1 的连接已断开（%2），请检查网络后点击单次或循环重试")
                   .arg(lineName_, line_->failureDetail())
             : QStringLiteral("串口设备 %1 已断开，请插回后点击单次或循环重试").arg(lineName_);
@@ -266,6 +274,14 @@ QString QtCommControl::describeOpenFailure() const {
         return QStringLiteral("无法连接 %1：网络或主机不可达（%2）").arg(lineName_, reason);
     case line::LineFailure::TimedOut:
         return QStringLiteral("无法连接 %1：连接超时").arg(lineName_);
+    case line::LineFailure::TlsSetup:
+        return QStringLiteral("无法连接 %1：TLS 证书、私钥或 CA 文件不可用（%2）")
+            .arg(lineName_, reason);
+    case line::LineFailure::ServerCertificate:
+        return QStringLiteral("无法连接 %1：服务器的证书未通过验证（%2）").arg(lineName_, reason);
+    case line::LineFailure::TlsRefused:
+        return QStringLiteral("无法连接 %1：服务器拒绝了 TLS 握手，不接受本机的证书（%2）")
+            .arg(lineName_, reason);
     case line::LineFailure::Dropped:
     case line::LineFailure::NoRs485: // the window asks for no RS-485 mode
     case line::LineFailure::Other:

@@ -84,6 +84,10 @@ signals:
     void closed();
     // The device went away for good (an adapter pulled out); close() follows from the line.
     void failed();
+    // The server ended a connection it had let be made, before any reply: a TLS server that does
+    // not take our certificate says so only after the handshake under TLS 1.3. failure() says
+    // why; close() follows from the line.
+    void refused();
     // A line error that leaves the device open (framing, parity, overrun).
     void lineError();
 

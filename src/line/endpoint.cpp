@@ -9,6 +9,7 @@ namespace {
 
 const QString RtuOverTcpScheme = QStringLiteral("rtuovertcp");
 const QString ModbusTcpScheme = QStringLiteral("tcp");
+const QString ModbusTcpSecurityScheme = QStringLiteral("mbaps");
 
 // Labels of letters, digits and hyphens, dot-separated, as host names are (RFC 1123).
 bool isHostName(const QString& host) {
@@ -87,7 +88,10 @@ EndpointParse parseEndpointUrl(const QString& text) {
         endpoint.transport = Transport::RtuOverTcp;
     else if (scheme == ModbusTcpScheme)
         endpoint.transport = Transport::ModbusTcp;
-    else
+    else if (scheme == ModbusTcpSecurityScheme) {
+        endpoint.transport = Transport::ModbusTcp;
+        endpoint.tls = TlsFiles{};
+    } else
         return {{}, EndpointError::UnknownScheme};
 
     QString authority = text.mid(mark + 3);
@@ -107,7 +111,7 @@ EndpointParse parseEndpointUrl(const QString& text) {
     if (part.rest.isEmpty()) {
         if (endpoint.transport == Transport::RtuOverTcp)
             return {{}, EndpointError::MissingPort};
-        endpoint.port = ModbusTcpPort;
+        endpoint.port = endpoint.tls ? ModbusTcpSecurityPort : ModbusTcpPort;
         return {endpoint, EndpointError::None};
     }
     if (!part.rest.startsWith(QLatin1Char(':')))
@@ -125,8 +129,9 @@ QString endpointErrorText(EndpointError error) {
         break;
     case EndpointError::UnknownScheme:
         return QCoreApplication::translate(
-            "Line", "only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] "
-                    "(Modbus TCP) are URLs a port can be");
+            "Line", "only rtuovertcp://HOST:PORT (a serial device server), tcp://HOST[:PORT] "
+                    "(Modbus TCP) and mbaps://HOST[:PORT] (Modbus TCP over TLS) are URLs a port "
+                    "can be");
     case EndpointError::MissingHost:
         return QCoreApplication::translate(
             "Line", "the host is missing: give a name, an IPv4 address or an IPv6 address in "
@@ -148,6 +153,10 @@ QString endpointErrorText(EndpointError error) {
         return QCoreApplication::translate(
             "Line", "no serial device has this name: give COM1 to COM16, a device path, or a "
                     "/dev/serial/by-id name");
+    case EndpointError::TlsLines:
+        return QCoreApplication::translate(
+            "Line", "after an mbaps:// URL the file needs the lines cert=FILE, key=FILE and "
+                    "ca=FILE, each once, and nothing else");
     }
     return {};
 }
@@ -166,7 +175,8 @@ QString endpointUrl(const Endpoint& endpoint) {
     case Transport::RtuOverTcp:
         return RtuOverTcpScheme + QStringLiteral("://") + hostAndPort(endpoint);
     case Transport::ModbusTcp:
-        return ModbusTcpScheme + QStringLiteral("://") + hostAndPort(endpoint);
+        return (endpoint.tls ? ModbusTcpSecurityScheme : ModbusTcpScheme) + QStringLiteral("://") +
+               hostAndPort(endpoint);
     }
     return {};
 }

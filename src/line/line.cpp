@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<Device> deviceFor(const Endpoint& endpoint, const LineSettings& settings,
                                   QObject* parent) {
     if (endpoint.networked())
-        return std::make_unique<TcpDevice>(endpoint.host, endpoint.port, settings, parent);
+        return std::make_unique<TcpDevice>(endpoint, settings, parent);
     return std::make_unique<SerialDevice>(endpoint.device, settings, parent);
 }
 
@@ -27,6 +27,8 @@ Line::Line(Endpoint endpoint, LineSettings settings, QObject* parent)
     connect(device_.get(), &Device::closed, this, &Line::dropConnection);
     connect(device_.get(), &Device::failed, this,
             [this] { fail(LineFailure::Dropped, device_->errorString()); });
+    connect(device_.get(), &Device::refused, this,
+            [this] { fail(device_->failure(), device_->failureDetail()); });
     connect(device_.get(), &Device::lineError, this, &Line::lineError);
 }
 
@@ -113,6 +115,15 @@ void Line::reconnectWith(const QByteArray& frame) {
     awaiting_ = true;
     reconnecting_ = true;
     startDevice();
+    // Failed at once (a TLS file gone since): lost, as for a connection that was not made.
+    if (device_->state() == State::Closed)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (reconnecting_)
+                    onDeviceOpenFailed();
+            },
+            Qt::QueuedConnection);
 }
 
 void Line::fail(LineFailure failure, const QString& detail) {

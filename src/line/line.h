@@ -19,8 +19,8 @@ enum class Direction { Sent, Received };
 using TraceSink = std::function<void(Direction, const QByteArray&)>;
 
 // One line to the sensors: a device (device.h: a serial device, or a TCP connection for
-// rtuovertcp:// and tcp://) and the framing of its transport. Above it everything is RTU frames,
-// station and CRC included.
+// rtuovertcp://, tcp:// and, over TLS, mbaps://) and the framing of its transport. Above it
+// everything is RTU frames, station and CRC included.
 // A connection the server closed while no reply was awaited (a gateway's idle time-out) is made
 // again, silently, when the next frame is written. One that closes after a request went out but
 // before any byte came back is made again once and the request sent again (the server had

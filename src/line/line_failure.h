@@ -16,7 +16,11 @@ enum class LineFailure {
     TimedOut,     // the connection was not made within the connect time-out
     Dropped,      // the connection or the device went away
     NoRs485,      // the serial device cannot switch an RS-485 transceiver by RTS
-    Other,        // see Line::failureDetail()
+    // mbaps://, Line::failureDetail() saying which file or certificate and why:
+    TlsSetup,          // our certificate, key or CA file cannot be used, or there is no TLS
+    ServerCertificate, // the server's certificate failed our verification
+    TlsRefused,        // the server ended the handshake: our certificate is not one it takes
+    Other,             // see Line::failureDetail()
 };
 
 // Why a line would not open or went away: the one text of every program for each failure, a
@@ -28,7 +32,8 @@ enum class LineFailure {
 QString lineFailureText(LineFailure failure, const QString& detail, const QString& holders = {});
 
 // The failure's name in JSON: "ok", "missing", "no-permission", "busy", "unknown-host",
-// "refused", "unreachable", "timed-out", "dropped", "no-rs485", "error".
+// "refused", "unreachable", "timed-out", "dropped", "no-rs485", "tls-setup", "server-certificate",
+// "tls-refused", "error".
 QString lineFailureName(LineFailure failure);
 
 } // namespace tlx::line

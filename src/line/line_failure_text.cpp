@@ -34,6 +34,16 @@ QString lineFailureText(LineFailure failure, const QString& detail, const QStrin
                    "Line", "its driver cannot switch the RS-485 direction by RTS, which the rs485 "
                            "setting asks for (%1)")
             .arg(detail);
+    case LineFailure::TlsSetup:
+        return QCoreApplication::translate("Line", "TLS cannot be set up: %1").arg(detail);
+    case LineFailure::ServerCertificate:
+        return QCoreApplication::translate("Line",
+                                           "the server's certificate failed verification: %1")
+            .arg(detail);
+    case LineFailure::TlsRefused:
+        return QCoreApplication::translate(
+                   "Line", "the server refused the TLS handshake with our certificate %1")
+            .arg(detail);
     case LineFailure::Dropped:
     case LineFailure::Other:
         break;
@@ -63,6 +73,12 @@ QString lineFailureName(LineFailure failure) {
         return QStringLiteral("dropped");
     case LineFailure::NoRs485:
         return QStringLiteral("no-rs485");
+    case LineFailure::TlsSetup:
+        return QStringLiteral("tls-setup");
+    case LineFailure::ServerCertificate:
+        return QStringLiteral("server-certificate");
+    case LineFailure::TlsRefused:
+        return QStringLiteral("tls-refused");
     case LineFailure::Other:
         break;
     }

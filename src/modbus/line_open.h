@@ -23,8 +23,9 @@ struct OpenedLine {
 };
 
 // The endpoint an endpoint text names, as tlx3097-cli's --port takes it: rtuovertcp://HOST:PORT,
-// tcp://HOST[:PORT], COMn (through the window's device map in settingsDir, whose ports/comN may
-// hold a URL), a device path or a bare name under /dev/serial/by-id or /dev.
+// tcp://HOST[:PORT], mbaps://HOST[:PORT] (its TLS files left empty), COMn (through the window's
+// device map in settingsDir, whose ports/comN may hold a URL), a device path or a bare name under
+// /dev/serial/by-id or /dev.
 line::EndpointParse endpointFor(const QString& text, const QString& settingsDir);
 
 enum class Opening {

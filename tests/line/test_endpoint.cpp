@@ -49,6 +49,12 @@ private slots:
             << "rtuovertcp://moxa:950";
         QTest::newRow("highest port")
             << "tcp://h:65535" << Transport::ModbusTcp << "h" << 65535 << "tcp://h:65535";
+        QTest::newRow("mbaps, port 802 by default")
+            << "mbaps://gateway.local" << Transport::ModbusTcp << "gateway.local" << 802
+            << "mbaps://gateway.local:802";
+        QTest::newRow("mbaps with port, in capitals")
+            << "MBAPS://[fd00::5]:8802/" << Transport::ModbusTcp << "fd00::5" << 8802
+            << "mbaps://[fd00::5]:8802";
     }
     void acceptedForms() {
         QFETCH(QString, text);
@@ -63,6 +69,9 @@ private slots:
         QCOMPARE(parsed.endpoint->host, host);
         QCOMPARE(int(parsed.endpoint->port), port);
         QVERIFY(parsed.endpoint->networked());
+        // Over TLS, its files given apart from the URL.
+        QCOMPARE(parsed.endpoint->tls.has_value(), url.startsWith("mbaps://"));
+        QVERIFY(!parsed.endpoint->tls || parsed.endpoint->tls->certificate.isEmpty());
         QCOMPARE(endpointUrl(*parsed.endpoint), url);
     }
 
@@ -85,6 +94,7 @@ private slots:
         QTest::newRow("IPv4 too short") << "tcp://10.0.1" << EndpointError::BadHost;
         QTest::newRow("underscore in name") << "tcp://my_gw" << EndpointError::BadHost;
         QTest::newRow("blank in name") << "tcp://my gw" << EndpointError::BadHost;
+        QTest::newRow("mbaps without host") << "mbaps://:802" << EndpointError::MissingHost;
         QTest::newRow("a path") << "tcp://h:502/unit/1" << EndpointError::TrailingText;
         QTest::newRow("a query") << "tcp://h?unit=1" << EndpointError::TrailingText;
         QTest::newRow("a user") << "tcp://admin@h" << EndpointError::TrailingText;

@@ -201,7 +201,7 @@ void TestConfigFile::refusesFaultyFiles_data() {
     QTest::newRow("endpoint scheme unknown")
         << QByteArray(
                "lines:\n  - name: a\n    port: udp://host:502\n    stations: [{station: 1}]\n")
-        << 3 << 11 << "only rtuovertcp://HOST:PORT (a serial device server) and tcp://";
+        << 3 << 11 << "only rtuovertcp://HOST:PORT (a serial device server), tcp://";
     QTest::newRow("endpoint without port")
         << QByteArray(
                "lines:\n  - name: a\n    port: rtuovertcp://host\n    stations: [{station: 1}]\n")

@@ -1,5 +1,6 @@
 #include "monitor/monitor_process.h"
 #include "support/net_sim.h"
+#include "support/secure_gateway.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,9 @@
 
 using tlx::test::httpGet;
 
-// tlx3097-monitor polling through the simulator's Modbus TCP gateway (tcp://) and its serial
-// device server (rtuovertcp://, reached through a ports/com3 file), as Prometheus scrapes it.
+// tlx3097-monitor polling through the simulator's Modbus TCP gateway (tcp://, and mbaps:// behind
+// socat's TLS) and its serial device server (rtuovertcp://, reached through a ports/com3 file),
+// as Prometheus scrapes it.
 class TestMonitorNetwork : public QObject {
     Q_OBJECT
 
@@ -100,6 +102,62 @@ private slots:
               "line server: the connection to COM3 (" + sim.rtuUrl() + ") dropped",
               "line server: COM3 (" + sim.rtuUrl() + ") is open; polling"})
             QVERIFY2(log.contains(said), qPrintable(log));
+    }
+
+    // mbaps:// through ports/comN files naming its certificate, key and CA: the round's first
+    // request goes out as the server's session ticket says it took our certificate, and the
+    // connection holds; a server certificate of another CA is said once, naming it.
+    void pollsOverModbusTcpSecurity() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        tlx::test::SecureGateway gateway;
+        const QString why = gateway.start({"--temperature", "21.5", "--humidity", "40"});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(QDir(dir.path()).mkdir("ports"));
+        const QString files = "\ncert=%1\nkey=%2\nca=%3\n";
+        const QString client = gateway.pki.path("client");
+        for (const auto& [entry, url] : {std::pair{"ports/com3", gateway.tls.url()},
+                                         std::pair{"ports/com4", gateway.rogue.url()}})
+            QVERIFY(writeFile(
+                dir.filePath(entry),
+                (url + files.arg(client + ".crt", client + ".key", gateway.pki.path("ca.crt")))
+                    .toUtf8()));
+        const QString config = dir.filePath("monitor.yaml");
+        QVERIFY(writeFile(config, "lines:\n"
+                                  "  - {name: secure, port: COM3, interval: 200ms, stations: "
+                                  "[{station: 1}]}\n"
+                                  "  - {name: rogue, port: COM4, stations: [{station: 1}]}\n"
+                                  "http:\n"
+                                  "  listen: 127.0.0.1:0\n"));
+
+        tlx::test::MonitorProcess monitor;
+        QVERIFY(monitor.start({"--config", config}));
+        const quint16 port = monitor.waitForPort();
+        QVERIFY2(port != 0, qPrintable(monitor.log()));
+        const QUrl metrics(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port));
+        const QString ok =
+            R"(tlx3097_exchanges_total{line="secure",location="",name="",result="ok",station="1"} )";
+        const auto oks = [&] {
+            const QString text = QString::fromUtf8(httpGet(metrics).value_or(""));
+            const qsizetype at = text.indexOf(ok);
+            return at < 0 ? 0 : text.mid(at + ok.size()).section('\n', 0, 0).toInt();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(oks() >= 8, 10000);
+        QVERIFY(QString::fromUtf8(httpGet(metrics).value_or(""))
+                    .contains(R"(tlx3097_temperature_celsius{line="secure",location="",)"
+                              R"(name="",station="1"} 21.5)"));
+        QVERIFY2(monitor
+                     .waitForLog(QRegularExpression(
+                         "line rogue: cannot open COM4 \\(" +
+                         QRegularExpression::escape(gateway.rogue.url()) +
+                         "\\): the server's certificate failed verification: \"rogue server\" "
+                         "issued by \"Other CA\": .*; trying again every second"))
+                     .hasMatch(),
+                 qPrintable(monitor.log()));
+        QCOMPARE(monitor.stop(), 0);
+        const QString log = monitor.log();
+        QVERIFY2(!log.contains("line secure: the connection"), qPrintable(log));
+        QCOMPARE(log.count("line rogue: cannot open"), 1);
     }
 
 private:

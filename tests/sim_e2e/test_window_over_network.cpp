@@ -1,5 +1,6 @@
 #include "net_window.h"
 #include "support/net_sim.h"
+#include "support/secure_gateway.h"
 
 #include <QComboBox>
 #include <QtTest>
@@ -7,28 +8,56 @@
 using namespace tlx;
 using namespace tlx::test;
 
-// The window through a Modbus TCP gateway and a serial device server: it sends and shows RTU
-// frames on both, and a connection it cannot make is reported as a port that will not open.
+namespace {
+
+// The window with COM1 an mbaps:// URL, its certificate, key and CA named in the lines after it
+// and lying beside the file: the test CA's client's.
+bool startSecure(NetWindow& w, const SecureGateway& gateway, const QString& url) {
+    if (!QDir(w.dir.path()).mkpath(QStringLiteral("ports")))
+        return false;
+    for (const char* name : {"client.crt", "client.key", "ca.crt"})
+        if (!QFile::copy(gateway.pki.path(name), w.dir.filePath(QStringLiteral("ports/") + name)))
+            return false;
+    return w.start(url + QStringLiteral("\ncert=client.crt\nkey=client.key\nca=ca.crt"));
+}
+
+} // namespace
+
+// The window through a Modbus TCP gateway (also over TLS) and a serial device server: it sends
+// and shows RTU frames on each, and a connection it cannot make is reported as a port that will
+// not open.
 class TestWindowOverNetwork : public QObject {
     Q_OBJECT
 
 private slots:
     void readsAndWritesThroughTheServer_data() {
-        QTest::addColumn<bool>("modbusTcp");
-        QTest::newRow("tcp") << true;
-        QTest::newRow("rtuovertcp") << false;
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("tcp") << "tcp";
+        QTest::newRow("rtuovertcp") << "rtuovertcp";
+        QTest::newRow("mbaps") << "mbaps";
     }
     void readsAndWritesThroughTheServer() {
-        QFETCH(bool, modbusTcp);
+        QFETCH(QString, scheme);
+        const QStringList sensor{"--temperature", "21.37", "--humidity", "48.5", "--address", "1"};
         NetSim sim;
-        QVERIFY(sim.start({"--temperature", "21.37", "--humidity", "48.5", "--address", "1"}));
+        SecureGateway gateway;
         NetWindow w;
-        QVERIFY(w.start(sim.url(modbusTcp)));
+        QString url;
+        if (scheme == "mbaps") {
+            const QString why = gateway.start(sensor);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            url = gateway.tls.url();
+            QVERIFY(startSecure(w, gateway, url));
+        } else {
+            QVERIFY(sim.start(sensor));
+            url = sim.url(scheme == "tcp");
+            QVERIFY(w.start(url));
+        }
         // The window went on while the connection was made.
         QVERIFY(waitUntil([&] { return w.port->PortOpen(); }, 5000));
         const auto* ports = qobject_cast<QComboBox*>(w.window->control("Combo1"));
         QVERIFY(ports);
-        QCOMPARE(ports->itemData(0, Qt::ToolTipRole).toString(), sim.url(modbusTcp));
+        QCOMPARE(ports->itemData(0, Qt::ToolTipRole).toString(), url);
 
         w.click("comDoOnce");
         QVERIFY2(w.shows("txtValue(0)", "21.37"), qPrintable(w.text("txtValue(0)")));
@@ -56,6 +85,25 @@ private slots:
         QCOMPARE(w.boxes.texts(), QStringList{ClosedPortMessage});
         QVERIFY2(w.boxes.shown.first().detail.contains("tcp://127.0.0.1:"),
                  qPrintable(w.boxes.shown.first().detail));
+        QCOMPARE(w.window->indicatorInFront(), Indicator::NotConnected);
+    }
+
+    // A server certificate of another CA: the request gets the closed-port message, the
+    // certificate and why under its details.
+    void serverCertificateOfAnotherCaIsReportedAtTheRequest() {
+        SecureGateway gateway;
+        const QString why = gateway.start({});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        NetWindow w;
+        QVERIFY(startSecure(w, gateway, gateway.rogue.url()));
+        QVERIFY(waitUntil([&] { return !w.port->openFailure().contains("正在连接"); }, 5000));
+        w.click("comDoOnce");
+        QCOMPARE(w.boxes.texts(), QStringList{ClosedPortMessage});
+        const QString detail = w.boxes.shown.first().detail;
+        QVERIFY2(detail.startsWith("无法连接 " + gateway.rogue.url() +
+                                   "：服务器的证书未通过验证（\"rogue server\" issued by "
+                                   "\"Other CA\": "),
+                 qPrintable(detail));
         QCOMPARE(w.window->indicatorInFront(), Indicator::NotConnected);
     }
 

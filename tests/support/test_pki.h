@@ -11,12 +11,12 @@
 // a client's).
 class TestPki {
 public:
-    // Empty when the authority is made, else why not.
-    QString start() {
+    // Empty when the authority, of common name cn, is made, else why not.
+    QString start(const QString& cn = QStringLiteral("Test CA")) {
         if (!dir_.isValid())
             return QStringLiteral("no temporary folder");
         return openssl(QStringList{"req", "-x509"} + keyArguments("ca") +
-                       QStringList{"-out", "ca.crt", "-days", "2", "-subj", "/CN=Test CA"});
+                       QStringList{"-out", "ca.crt", "-days", "2", "-subj", "/CN=" + cn});
     }
 
     // A certificate signed by the authority, common name cn, with more extensions in openssl's

@@ -788,8 +788,8 @@
         <translation>连接已建立，但其后没有任何应答：请检查服务器的串口一侧。检查其波特率设置（传感器的波特率，8N1）、RS-485 接线（A 接 A，B 接 B）和站号。</translation>
     </message>
     <message>
-        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or rtuovertcp://HOST:PORT (a serial device server) or tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default) (default: the port in the window&apos;s comm.set).</source>
-        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称；或 rtuovertcp://主机:端口（串口服务器）或 tcp://主机[:端口]（Modbus TCP 网关，默认端口 502）（默认：窗口程序 comm.set 中的串口）。</translation>
+        <source>Serial port: COM1 to COM16, a device path, or a /dev/serial/by-id name; or rtuovertcp://HOST:PORT (a serial device server), tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default) or mbaps://HOST[:PORT] (Modbus TCP over TLS, port 802 by default, with --cert, --key and --ca) (default: the port in the window&apos;s comm.set).</source>
+        <translation>串口：COM1 到 COM16、设备路径或 /dev/serial/by-id 下的名称；或 rtuovertcp://主机:端口（串口服务器）、tcp://主机[:端口]（Modbus TCP 网关，默认端口 502）或 mbaps://主机[:端口]（基于 TLS 的 Modbus TCP，默认端口 802，需配合 --cert、--key 和 --ca）（默认：窗口程序 comm.set 中的串口）。</translation>
     </message>
     <message>
         <source>Baud rate (default: the window&apos;s comm.set, else 9600). Ignored over the network: the server&apos;s serial side has its own setting.</source>
@@ -804,8 +804,8 @@
         <translation>从一次通信结束到下一个请求的最短间隔，单位毫秒，用于较慢的网关和传感器（默认：串口线路上为帧间隔，经网络时为 0）。</translation>
     </message>
     <message>
-        <source>Print every frame sent and received on standard error, with the time in ms and the bytes in hex (the MBAP header too over tcp://).</source>
-        <translation>在标准错误输出上打印收发的每一帧，带毫秒时间和十六进制字节（经 tcp:// 时包括 MBAP 报头）。</translation>
+        <source>Print every frame sent and received on standard error, with the time in ms and the bytes in hex (the MBAP header too over tcp:// and mbaps://).</source>
+        <translation>在标准错误输出上打印收发的每一帧，带毫秒时间和十六进制字节（经 tcp:// 和 mbaps:// 时包括 MBAP 报头）。</translation>
     </message>
     <message>
         <source>--pause must be a whole number of ms from 0 to %1.</source>
@@ -940,12 +940,44 @@
         <source>Leave out --rs485 where the adapter switches the direction itself (most USB–RS-485 adapters do); check with: tlx3097-cli doctor</source>
         <translation>适配器自己切换方向时（大多数 USB–RS-485 适配器如此）请去掉 --rs485；可用以下命令检查：tlx3097-cli doctor</translation>
     </message>
+    <message>
+        <source>--%1 is for an mbaps:// port (Modbus/TCP Security), which %2 is not.</source>
+        <translation>--%1 只用于 mbaps:// 端口（Modbus/TCP 安全协议），而 %2 不是。</translation>
+    </message>
+    <message>
+        <source>%1 needs --cert, --key and --ca: the certificate and key this program presents, and the CA that issued the server&apos;s certificate; --%2 is missing.</source>
+        <translation>%1 需要 --cert、--key 和 --ca：本程序出示的证书和私钥，以及签发服务器证书的 CA；缺少 --%2。</translation>
+    </message>
+    <message>
+        <source>With mbaps://: the certificate this program presents to the server (PEM; the chain after it, if any).</source>
+        <translation>用于 mbaps://：本程序向服务器出示的证书（PEM 格式；如有证书链，跟在其后）。</translation>
+    </message>
+    <message>
+        <source>With mbaps://: the private key of --cert (PEM, unencrypted).</source>
+        <translation>用于 mbaps://：--cert 证书的私钥（PEM 格式，未加密）。</translation>
+    </message>
+    <message>
+        <source>With mbaps://: the CA certificates (PEM) that alone may have issued the server&apos;s certificate, which must also name the host as given (its name, or its address as an IP SAN).</source>
+        <translation>用于 mbaps://：唯一可签发服务器证书的 CA 证书（PEM 格式）；服务器证书还须载明所给的主机（其主机名，或以 IP SAN 载明其地址）。</translation>
+    </message>
+    <message>
+        <source>Check the certificate, key and CA files.</source>
+        <translation>请检查证书、私钥和 CA 文件。</translation>
+    </message>
+    <message>
+        <source>Check that the CA file holds the CA that issued the server&apos;s certificate, and that the certificate names the host as given.</source>
+        <translation>请检查 CA 文件中是否有签发服务器证书的 CA，以及该证书是否载明所给的主机。</translation>
+    </message>
+    <message>
+        <source>Check that the server trusts the CA that issued our certificate, and that the certificate is one for a client.</source>
+        <translation>请检查服务器是否信任签发本机证书的 CA，以及该证书是否为客户端证书。</translation>
+    </message>
 </context>
 <context>
     <name>Line</name>
     <message>
-        <source>only rtuovertcp://HOST:PORT (a serial device server) and tcp://HOST[:PORT] (Modbus TCP) are URLs a port can be</source>
-        <translation>只有 rtuovertcp://主机:端口（串口服务器）和 tcp://主机[:端口]（Modbus TCP）这两种网址可以作为端口</translation>
+        <source>only rtuovertcp://HOST:PORT (a serial device server), tcp://HOST[:PORT] (Modbus TCP) and mbaps://HOST[:PORT] (Modbus TCP over TLS) are URLs a port can be</source>
+        <translation>只有 rtuovertcp://主机:端口（串口服务器）、tcp://主机[:端口]（Modbus TCP）和 mbaps://主机[:端口]（基于 TLS 的 Modbus TCP）这几种网址可以作为端口</translation>
     </message>
     <message>
         <source>the host is missing: give a name, an IPv4 address or an IPv6 address in brackets, such as tcp://[fd00::5]:502</source>
@@ -1054,6 +1086,22 @@
     <message>
         <source>RS-485 direction by RTS: could not be asked (%1)</source>
         <translation>用 RTS 切换 RS-485 方向：无法查询（%1）</translation>
+    </message>
+    <message>
+        <source>after an mbaps:// URL the file needs the lines cert=FILE, key=FILE and ca=FILE, each once, and nothing else</source>
+        <translation>mbaps:// 网址之后，文件须有 cert=文件、key=文件 和 ca=文件 三行，各一次，不能有其他内容</translation>
+    </message>
+    <message>
+        <source>TLS cannot be set up: %1</source>
+        <translation>无法建立 TLS：%1</translation>
+    </message>
+    <message>
+        <source>the server&apos;s certificate failed verification: %1</source>
+        <translation>服务器的证书未通过验证：%1</translation>
+    </message>
+    <message>
+        <source>the server refused the TLS handshake with our certificate %1</source>
+        <translation>服务器拒绝了使用本机证书 %1 的 TLS 握手</translation>
     </message>
 </context>
 </TS>
