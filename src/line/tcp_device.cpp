@@ -39,8 +39,12 @@ TcpDevice::TcpDevice(const Endpoint& endpoint, const LineSettings& settings, QOb
             onConnected();
             return;
         }
-        if (socket_)
+        // A TLS handshake that never ends has a connection made: its abort would say
+        // disconnected(), as of a drop, and no open would fail.
+        if (socket_) {
+            socket_->disconnect(this);
             socket_->abort();
+        }
         onSocketError(QAbstractSocket::SocketTimeoutError);
     });
 }

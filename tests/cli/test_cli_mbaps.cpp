@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace tlx::test;
@@ -109,6 +110,19 @@ private slots:
                                   closing.clientOptions());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.out.startsWith("humidity-offset 2"), qPrintable(run.out));
+    }
+
+    // A server that takes the connection and never answers the TLS handshake: the connection
+    // attempt's time-out ends it, exit code 3, never a wait without end.
+    void silentServerTimesOut() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const CliRun run =
+            runCli(QStringList{"read", "--port",
+                               QStringLiteral("mbaps://127.0.0.1:%1").arg(silent.serverPort())} +
+                   gateway_.clientOptions());
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains("no connection within a few seconds"), qPrintable(run.err));
     }
 
 private:
