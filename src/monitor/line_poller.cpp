@@ -94,10 +94,7 @@ void LinePoller::forward(const protocol::Request& request, std::optional<int> re
 void LinePoller::makeLabels() {
     labels_.clear();
     for (const StationConfig& station : line_.stations)
-        labels_.insert(station.station,
-                       station.name.isEmpty()
-                           ? QString::number(station.station)
-                           : QStringLiteral("%1 (%2)").arg(station.station).arg(station.name));
+        labels_.insert(station.station, monitor::stationLabel(station));
 }
 
 sensor::PollLink LinePoller::makeLink() {

@@ -61,6 +61,13 @@ struct ServeConfig {
     bool operator==(const ServeConfig&) const = default;
 };
 
+// A station as the log names it: "3 (Office)", or "3" without a name.
+inline QString stationLabel(const StationConfig& station) {
+    return station.name.isEmpty()
+               ? QString::number(station.station)
+               : QStringLiteral("%1 (%2)").arg(station.station).arg(station.name);
+}
+
 // One RS-485 line: a serial device or a network endpoint, as tlx3097-cli's --port takes it.
 struct LineConfig {
     QString name; // the "line" label and the topic segment; unique in the file

@@ -17,6 +17,34 @@
 
 using namespace tlx;
 
+// Simulated sensors at the stations, and the round poller of their line; its engine without
+// retries, at the time-out given, so that other submitters can share the line's queue.
+struct SharedLine {
+    QTemporaryDir dir;
+    test::SimSensor sensor;
+    modbus::OpenedLine opened;
+    std::unique_ptr<sensor::RoundPoller> poller;
+
+    bool start(const QList<int>& stations, std::chrono::milliseconds interval,
+               std::chrono::milliseconds timeout) {
+        const QString link = dir.filePath("line");
+        QStringList numbers;
+        for (const int station : stations)
+            numbers << QString::number(station);
+        if (!sensor.start(link, {"--stations", numbers.join(',')}))
+            return false;
+        sensor::PollPlan plan;
+        plan.interval = interval;
+        plan.stations = stations;
+        poller = std::make_unique<sensor::RoundPoller>(plan, [this, link, timeout] {
+            opened =
+                modbus::openLine(link, {9600, timeout, 0, {}}, {}, modbus::Opening::InBackground);
+            return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
+        });
+        return true;
+    }
+};
+
 // The round poller of log and the monitor against simulated sensors on a pseudo-terminal.
 class TestRoundPoller : public QObject {
     Q_OBJECT
@@ -139,19 +167,11 @@ private slots:
     // wire, goes next: between that exchange and the third. The round still reads every station
     // and takes the busy line for no lost one.
     void anotherSubmitterTakesTheNextTurnInARound() {
-        QTemporaryDir dir;
-        const QString link = dir.filePath("line");
-        test::SimSensor sensor;
-        QVERIFY(sensor.start(link, {"--stations", "1,2,3,4,5"}));
-        modbus::OpenedLine opened;
-        sensor::PollPlan plan;
-        plan.interval = std::chrono::seconds(10);
-        plan.stations = {1, 2, 3, 4, 5};
-        sensor::RoundPoller poller(plan, [&] {
-            opened = modbus::openLine(link, {9600, std::chrono::milliseconds(200), 0, {}}, {},
-                                      modbus::Opening::InBackground);
-            return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
-        });
+        SharedLine line;
+        QVERIFY(
+            line.start({1, 2, 3, 4, 5}, std::chrono::seconds(10), std::chrono::milliseconds(200)));
+        sensor::RoundPoller& poller = *line.poller;
+        modbus::OpenedLine& opened = line.opened;
         QSignalSpy lost(&poller, &sensor::RoundPoller::lost);
         QSignalSpy roundEnded(&poller, &sensor::RoundPoller::roundEnded);
         QList<int> answered;
@@ -187,19 +207,10 @@ private slots:
     // that request's silence says nothing of the sensor, and the round asks it at 7 at once.
     // No poll of station 3 fails.
     void movedSensorIsAskedAtItsNewAddress() {
-        QTemporaryDir dir;
-        const QString link = dir.filePath("line");
-        test::SimSensor sensor;
-        QVERIFY(sensor.start(link, {"--stations", "1,3"}));
-        modbus::OpenedLine opened;
-        sensor::PollPlan plan;
-        plan.interval = std::chrono::milliseconds(300);
-        plan.stations = {1, 3};
-        sensor::RoundPoller poller(plan, [&] {
-            opened = modbus::openLine(link, {9600, std::chrono::milliseconds(100), 0, {}}, {},
-                                      modbus::Opening::InBackground);
-            return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
-        });
+        SharedLine line;
+        QVERIFY(line.start({1, 3}, std::chrono::milliseconds(300), std::chrono::milliseconds(100)));
+        sensor::RoundPoller& poller = *line.poller;
+        modbus::OpenedLine& opened = line.opened;
         QList<sensor::PollResult> third;
         std::unique_ptr<modbus::Submitter> mover;
         bool moved = false;

@@ -9,6 +9,16 @@ constexpr quint8 Utf8StringTag = 0x0C;
 
 } // namespace
 
+QString clientName(const QAbstractSocket& socket) {
+    bool mapped = false;
+    const QHostAddress v4(socket.peerAddress().toIPv4Address(&mapped));
+    const QHostAddress shown = mapped ? v4 : socket.peerAddress();
+    const QString host = shown.protocol() == QHostAddress::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(shown.toString())
+                             : shown.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(socket.peerPort());
+}
+
 ServeRight plainRight(const ServeConfig& serve, const QHostAddress& peer) {
     // An IPv4 client on a dual-stack socket comes as ::ffff:a.b.c.d.
     bool mapped = false;

@@ -2,6 +2,7 @@
 
 #include "monitor/monitor_config.h"
 
+#include <QAbstractSocket>
 #include <QByteArrayView>
 #include <QHostAddress>
 #include <QSslCertificate>
@@ -20,6 +21,10 @@ struct ClientRights {
 
 // The extension of Modbus/TCP Security that carries a client's role.
 inline constexpr const char* RoleExtensionOid = "1.3.6.1.4.1.50316.802.1";
+
+// A client as the log names it: "10.4.0.7:51234", "[fd00::7]:51234"; an IPv4 client of a
+// dual-stack socket by its IPv4 address.
+QString clientName(const QAbstractSocket& socket);
 
 // A plain connection: Write from a network of serve.writers, else Read.
 ServeRight plainRight(const ServeConfig& serve, const QHostAddress& peer);

@@ -6,20 +6,6 @@
 #include <vector>
 
 namespace tlx::monitor::gateway {
-namespace {
-
-QString peerName(const QTcpSocket& socket) {
-    const QHostAddress address = socket.peerAddress();
-    bool mapped = false;
-    const QHostAddress v4(address.toIPv4Address(&mapped));
-    const QHostAddress shown = mapped ? v4 : address;
-    const QString host = shown.protocol() == QHostAddress::IPv6Protocol
-                             ? QStringLiteral("[%1]").arg(shown.toString())
-                             : shown.toString();
-    return QStringLiteral("%1:%2").arg(host).arg(socket.peerPort());
-}
-
-} // namespace
 
 LineGateway::LineGateway(const LineConfig& line, const StationBoard& board, LineAccess access,
                          QObject* parent)
@@ -79,7 +65,7 @@ QString LineGateway::listen() {
 void LineGateway::onNewConnection() {
     while (QTcpSocket* socket = plain_->nextPendingConnection()) {
         const ServeRight right = plainRight(serve_, socket->peerAddress());
-        adopt(socket, {right, peerName(*socket), QStringLiteral("serve.writers")});
+        adopt(socket, {right, clientName(*socket), QStringLiteral("serve.writers")});
     }
 }
 
@@ -91,7 +77,7 @@ void LineGateway::onSecured(QSslSocket* socket) {
         role ? QStringLiteral("role %1").arg(*role) : QStringLiteral("no role");
     adopt(socket,
           {roleRight(*serve_.tls, role),
-           QStringLiteral("%1 (CN=%2, %3)").arg(peerName(*socket), subject, roleText), roleText});
+           QStringLiteral("%1 (CN=%2, %3)").arg(clientName(*socket), subject, roleText), roleText});
 }
 
 void LineGateway::adopt(QTcpSocket* socket, ClientRights rights) {

@@ -250,8 +250,8 @@ const StationView* RequestHandler::view(int station) {
 
 QString RequestHandler::stationLabel(int station) const {
     for (const StationConfig& config : line_.stations)
-        if (config.station == station && !config.name.isEmpty())
-            return QStringLiteral("%1 (%2)").arg(station).arg(config.name);
+        if (config.station == station)
+            return monitor::stationLabel(config);
     return QString::number(station);
 }
 

@@ -1,5 +1,6 @@
 #include "monitor/gateway/tls_listener.h"
 
+#include "monitor/gateway/client_rights.h"
 #include "monitor/service_log.h"
 
 #include <QTimer>
@@ -25,8 +26,7 @@ void TlsListener::incomingConnection(qintptr handle) {
         delete socket;
         return;
     }
-    const QString peer =
-        QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    const QString peer = clientName(*socket);
     if (!configuration_ || handshakes_.size() >= maxHandshakes_) {
         logLine(
             QStringLiteral("line %1: shed %2: %3")
