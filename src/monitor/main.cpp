@@ -113,10 +113,17 @@ int main(int argc, char** argv) {
         logLine(parser.errorText());
         return UsageError;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    // Printed here, not by showHelp and showVersion: without a console window (a service's, or
+    // under wine) Qt for Windows shows them in a message box.
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         logLine(
             QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
