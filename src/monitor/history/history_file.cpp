@@ -341,7 +341,7 @@ HistoryFile::Result HistoryFile::prune(qint64 samplesBefore, qint64 minutesBefor
 
 QString historyDefaultPath() {
     const QString folder = platform::monitorPlaces(platform::runningAsService()).stateFolder;
-    return QDir(folder).filePath(QStringLiteral("history.sqlite"));
+    return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("history.sqlite")));
 }
 
 } // namespace tlx::monitor::history
