@@ -73,6 +73,9 @@ private:
     std::atomic<bool> interrupted_{false};
     QHash<int, Watched> watched_;
     std::vector<QSocketNotifier*> pending_;
+    // Descriptors epoll refuses (a regular file): ready at every pass, as poll finds them.
+    std::vector<int> always_;
+    bool nanoseconds_ = true; // epoll_pwait2 is there (Linux 5.11 and later)
     std::vector<Timer> timers_;
     epoll_event ready_[64];
 };
@@ -103,12 +106,20 @@ void EpollDispatcher::rewatch(int fd, Watched& watched) {
     epoll_event event{};
     event.events = events;
     event.data.fd = fd;
-    if (events == 0) {
+    const auto always = std::find(always_.begin(), always_.end(), fd);
+    if (always != always_.end()) {
+        if (events == 0)
+            always_.erase(always);
+    } else if (events == 0) {
         // A descriptor closed already has left the set by itself.
         epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, &event);
     } else if (watched.events == 0) {
-        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0 && errno == EEXIST)
-            epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event);
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            if (errno == EEXIST)
+                epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event);
+            else if (errno == EPERM)
+                always_.push_back(fd);
+        }
     } else if (epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT) {
         // Closed and its number taken again by a new descriptor.
         epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
@@ -212,7 +223,18 @@ int EpollDispatcher::wait(bool notifiers, const timespec* timeout) {
         ready_[0].events = EPOLLIN;
         return 1;
     }
-    const int count = epoll_pwait2(epoll_, ready_, int(std::size(ready_)), timeout, nullptr);
+    int count = -1;
+    if (nanoseconds_) {
+        count = epoll_pwait2(epoll_, ready_, int(std::size(ready_)), timeout, nullptr);
+        nanoseconds_ = count >= 0 || errno != ENOSYS;
+    }
+    if (!nanoseconds_) {
+        // An older kernel: whole milliseconds, rounded up so that no timer fires early.
+        const int ms = timeout == nullptr
+                           ? -1
+                           : int(timeout->tv_sec * 1000 + (timeout->tv_nsec + 999'999) / 1'000'000);
+        count = epoll_wait(epoll_, ready_, int(std::size(ready_)), ms);
+    }
     return std::max(count, 0); // EINTR: nothing ready
 }
 
@@ -285,7 +307,8 @@ bool EpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
     if (interrupted_.load())
         return false;
     timespec timeout{0, 0};
-    const bool bounded = !canWait || (timers && timerWait(&timeout));
+    const bool bounded =
+        !canWait || (notifiers && !always_.empty()) || (timers && timerWait(&timeout));
     const int ready = wait(notifiers, bounded ? &timeout : nullptr);
     int handled = 0;
     for (int i = 0; i < ready; ++i) {
@@ -298,6 +321,9 @@ bool EpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
             markPending(ready_[i].data.fd, ready_[i].events);
         }
     }
+    if (notifiers)
+        for (const int fd : always_)
+            markPending(fd, EPOLLIN | EPOLLOUT);
     handled += activateNotifiers();
     if (timers)
         handled += activateTimers();

@@ -4,8 +4,10 @@
 
 #include <QEventLoop>
 #include <QMutex>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -73,6 +75,7 @@ private slots:
     void aTimerIsNotEnteredAgainFromItsOwnEvent();
     void postedCallsRunInOrder();
     void socketsConnectReadAndHearTheClose();
+    void aFileIsReadyAsPollFindsIt();
 };
 
 void TestEventDispatcher::dispatcherExistsOnLinux() {
@@ -190,6 +193,25 @@ void TestEventDispatcher::socketsConnectReadAndHearTheClose() {
     QTRY_COMPARE(log.entries(), (QStringList{"connected", "pong"}));
     accepted->close();
     QTRY_COMPARE(log.entries(), (QStringList{"connected", "pong", "disconnected"}));
+}
+
+void TestEventDispatcher::aFileIsReadyAsPollFindsIt() {
+    // epoll takes no regular file; a notifier on one still fires, and stops once disabled.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    Log log;
+    DispatchedThread thread;
+    thread.run([&] {
+        auto* notifier = new QSocketNotifier(file.handle(), QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&, notifier] {
+            log.add("ready");
+            notifier->setEnabled(false);
+        });
+        notifier->setParent(thread.make<QObject>());
+    });
+    QTRY_COMPARE(log.entries(), QStringList{"ready"});
+    QTest::qWait(50);
+    QCOMPARE(log.entries(), QStringList{"ready"});
 }
 
 QTEST_GUILESS_MAIN(TestEventDispatcher)
