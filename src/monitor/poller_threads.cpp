@@ -10,8 +10,8 @@ namespace {
 // A thread waits on its lines' descriptors. Lines whose rounds start on one beat hear their
 // replies at about the same moments, so the more share a thread, the fewer its wake-ups per read;
 // with epoll (platform/event_dispatcher.h) a wake-up costs the replies that are there, not every
-// line's socket, so a campus's 128 gateways share one thread (a read there costs about 10 µs of
-// a thread's time: a tenth of it is busy at 30 reads a second a line).
+// line's socket, so a campus's 128 gateways share one thread (a read costs it about 26 µs, the
+// kernel's part included: at 30 reads a second a line it is busy a tenth of the time).
 constexpr std::size_t LinesPerThread = 128;
 
 } // namespace
