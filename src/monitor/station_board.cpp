@@ -50,7 +50,7 @@ void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>&
     // Results of the lines that just ended belong to the stations as they were.
     feed_.flush();
     QList<StationView> stations;
-    QHash<QString, qsizetype> index;
+    QHash<StationKey, qsizetype> index;
     QList<LineView> lines;
     for (const LineConfig& line : config.lines) {
         const auto keptLine = std::find_if(lines_.cbegin(), lines_.cend(), [&](const LineView& s) {

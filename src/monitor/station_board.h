@@ -88,7 +88,7 @@ private:
 
     BoardFeed feed_;
     QList<StationView> stations_;
-    QHash<QString, qsizetype> index_; // "line/station" -> position in stations_
+    QHash<StationKey, qsizetype> index_; // position in stations_
     QList<LineView> lines_;
     quint64 generation_ = 0;
 };

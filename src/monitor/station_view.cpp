@@ -2,10 +2,6 @@
 
 namespace tlx::monitor {
 
-QString stationKey(const QString& line, int station) {
-    return line + QLatin1Char('/') + QString::number(station);
-}
-
 const char* stationStateName(StationState state) {
     switch (state) {
     case StationState::Waiting:

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 // The one shape in which the board shows its stations and lines to every output: /metrics, the
 // history, MQTT and the page read this and nothing else of the board's. The values stay in the
@@ -29,8 +30,12 @@ enum class StationState {
 };
 const char* stationStateName(StationState state); // "waiting", "answering", "silent", "line_down"
 
-// "line/station": one station among every line's, as the board, the history and its file key it.
-QString stationKey(const QString& line, int station);
+// One station among every line's, as the board, the history and its file key it: its line and
+// number, hashed as they are (no text made for each reading).
+using StationKey = std::pair<QString, int>;
+inline StationKey stationKey(const QString& line, int station) {
+    return {line, station};
+}
 
 // One station as the board shows it.
 struct StationView {

@@ -46,7 +46,7 @@ History::~History() {
 }
 
 History::Track& History::track(const QString& line, int station) {
-    const QString key = stationKey(line, station);
+    const StationKey key = stationKey(line, station);
     if (const auto it = tracks_.find(key); it != tracks_.end())
         return *it;
     Track& made = tracks_[key];

@@ -65,7 +65,7 @@ private:
     HistoryConfig config_;
     HistoryFile file_;
     HistoryPause pause_{file_};
-    QHash<QString, Track> tracks_; // "line/station"
+    QHash<StationKey, Track> tracks_;
     std::vector<HistoryRow> samples_;
     std::vector<HistoryRow> minutes_;
     QTimer flushTimer_;

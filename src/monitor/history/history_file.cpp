@@ -158,7 +158,7 @@ QString HistoryFile::moveAside() {
 }
 
 std::optional<qint64> HistoryFile::stationId(const QString& line, int station, bool create) {
-    const QString key = stationKey(line, station);
+    const StationKey key = stationKey(line, station);
     if (const auto it = ids_.constFind(key); it != ids_.constEnd())
         return *it;
     if (create) {

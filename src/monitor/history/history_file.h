@@ -102,7 +102,7 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
-    QHash<QString, qint64> ids_; // "line/station" -> station.id
+    QHash<StationKey, qint64> ids_; // station.id
 };
 
 // Where the history lives by default: history.sqlite in the system's state folder
