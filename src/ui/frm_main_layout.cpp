@@ -315,6 +315,10 @@ void FrmMain::buildControls() {
     Combo2 = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("Combo2")));
     lblErrCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblErrCounter")));
     lblCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblCounter")));
+    // The counters change at every poll: at a fixed size a new text posts no layout request to
+    // their frame.
+    for (QLabel* counter : {lblErrCounter, lblCounter})
+        counter->setFixedSize(counter->size());
 
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
         const ArrayName array = splitArrayName(it.key());
