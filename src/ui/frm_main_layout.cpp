@@ -2,6 +2,7 @@
 #include "protocol/protocol.h"
 #include "ui/click_label.h"
 #include "ui/frame_box.h"
+#include "ui/frame_text_box.h"
 #include "ui/frm_main.h"
 #include "ui/port_list.h"
 #include "ui/quiet_scroll_bar.h"
@@ -247,7 +248,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
         return edit;
     }
     case Kind::MultiLine: {
-        auto* edit = new QPlainTextEdit(text, parent);
+        auto* edit = new FrameTextBox(text, parent);
         edit->setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, edit));
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
