@@ -249,6 +249,11 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     }
     case Kind::MultiLine: {
         auto* edit = new FrameTextBox(text, parent);
+        // Hex bytes in the monospaced face come out of shaping as the font's own glyphs and
+        // advances: laying them out without it draws the same and costs less at every reply.
+        QFont hex = edit->font();
+        hex.setStyleStrategy(QFont::PreferNoShaping);
+        edit->setFont(hex);
         edit->setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, edit));
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
