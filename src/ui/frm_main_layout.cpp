@@ -322,9 +322,13 @@ void FrmMain::buildControls() {
     lblErrCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblErrCounter")));
     lblCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblCounter")));
     // The counters change at every poll: at a fixed size a new text posts no layout request to
-    // their frame.
-    for (QLabel* counter : {lblErrCounter, lblCounter})
+    // their frame, and their digits, like the hex bytes, need no shaping.
+    for (QLabel* counter : {lblErrCounter, lblCounter}) {
         counter->setFixedSize(counter->size());
+        QFont digits = counter->font();
+        digits.setStyleStrategy(QFont::PreferNoShaping);
+        counter->setFont(digits);
+    }
 
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
         const ArrayName array = splitArrayName(it.key());
