@@ -7,6 +7,7 @@
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
 #include "ui/fonts.h"
+#include "ui/line_text.h"
 #include "ui/port_list.h"
 
 #include <QComboBox>
@@ -145,7 +146,7 @@ void FrmMain::setStateText(const QString& text) {
 }
 
 void FrmMain::setCommandText(const QString& text) {
-    txtCommand->setText(text);
+    setLineText(*txtCommand, text);
 }
 
 void FrmMain::bringToFront(Indicator indicator) {
@@ -170,7 +171,7 @@ void FrmMain::applyWrites(const std::vector<BoxWrite>& writes) {
             });
             continue;
         }
-        const auto setText = [&w](QLineEdit& box) { box.setText(w.text); };
+        const auto setText = [&w](QLineEdit& box) { setLineText(box, w.text); };
         switch (w.box) {
         case Box::Value:
             txtValue.with(w.index, setText);
@@ -182,7 +183,7 @@ void FrmMain::applyWrites(const std::vector<BoxWrite>& writes) {
             txtSetID.with(w.index, setText);
             break;
         case Box::StationId:
-            txtStationID->setText(w.text);
+            setLineText(*txtStationID, w.text);
             break;
         }
     }

@@ -2,6 +2,7 @@
 #include "protocol/protocol.h"
 #include "ui/click_label.h"
 #include "ui/frame_box.h"
+#include "ui/frame_text_box.h"
 #include "ui/frm_main.h"
 #include "ui/port_list.h"
 #include "ui/quiet_scroll_bar.h"
@@ -247,7 +248,12 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
         return edit;
     }
     case Kind::MultiLine: {
-        auto* edit = new QPlainTextEdit(text, parent);
+        auto* edit = new FrameTextBox(text, parent);
+        // Hex bytes in the monospaced face come out of shaping as the font's own glyphs and
+        // advances: laying them out without it draws the same and costs less at every reply.
+        QFont hex = edit->font();
+        hex.setStyleStrategy(QFont::PreferNoShaping);
+        edit->setFont(hex);
         edit->setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, edit));
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -315,6 +321,14 @@ void FrmMain::buildControls() {
     Combo2 = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("Combo2")));
     lblErrCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblErrCounter")));
     lblCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblCounter")));
+    // The counters change at every poll: at a fixed size a new text posts no layout request to
+    // their frame, and their digits, like the hex bytes, need no shaping.
+    for (QLabel* counter : {lblErrCounter, lblCounter}) {
+        counter->setFixedSize(counter->size());
+        QFont digits = counter->font();
+        digits.setStyleStrategy(QFont::PreferNoShaping);
+        counter->setFont(digits);
+    }
 
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
         const ArrayName array = splitArrayName(it.key());

@@ -12,6 +12,15 @@ namespace {
 // A few looks cover a text box whose text changes; more would be a scroll bar in use.
 constexpr std::size_t MaxLooks = 8;
 
+bool coversEveryPixel(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(line, line + image.width(), [](QRgb p) { return qAlpha(p) == 255; }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QuietScrollBar::Shown QuietScrollBar::shown() const {
@@ -53,7 +62,7 @@ void QuietScrollBar::paintEvent(QPaintEvent* event) {
     option.activeSubControls = QStyle::SC_None;
     const LookKey key = keyOf(option);
     auto look = std::find_if(looks_.begin(), looks_.end(),
-                             [&key](const auto& entry) { return entry.first == key; });
+                             [&key](const Look& entry) { return entry.key == key; });
     if (look == looks_.end()) {
         if (looks_.size() >= MaxLooks)
             looks_.clear();
@@ -64,11 +73,13 @@ void QuietScrollBar::paintEvent(QPaintEvent* event) {
         QPainter onImage(&image);
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &onImage, this);
         onImage.end();
-        looks_.emplace_back(key, image);
+        looks_.push_back({key, image, coversEveryPixel(image)});
         look = looks_.end() - 1;
     }
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != look->opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, look->opaque);
     QPainter painter(this);
-    painter.drawImage(0, 0, look->second);
+    painter.drawImage(0, 0, look->image);
 }
 
 void QuietScrollBar::changeEvent(QEvent* event) {
@@ -77,7 +88,14 @@ void QuietScrollBar::changeEvent(QEvent* event) {
     QScrollBar::changeEvent(event);
 }
 
+void QuietScrollBar::enterEvent(QEnterEvent* event) {
+    // Under the mouse QScrollBar draws itself, and its look may leave pixels to what is beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QScrollBar::enterEvent(event);
+}
+
 void QuietScrollBar::mousePressEvent(QMouseEvent* event) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     pressed_ = true;
     QScrollBar::mousePressEvent(event);
 }

@@ -13,7 +13,8 @@ namespace tlx {
 // The frame text box's scroll bar, made cheap to repaint at every poll: it repaints only when
 // what it shows changed, and while the mouse leaves it alone it draws each look once and then
 // copies it. A new text sets its range and steps again each time, and the style's drawing of a
-// scroll bar costs more than the text.
+// scroll bar costs more than the text. A look that covers every pixel makes the bar opaque, so
+// that its repaint draws neither the box's frame nor the window beneath it.
 class QuietScrollBar : public QScrollBar {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -36,8 +38,13 @@ private:
 
     Shown last_{-1, -1, -1, -1, -1, false};
     bool pressed_ = false;
+    struct Look {
+        LookKey key;
+        QImage image;
+        bool opaque; // every pixel covered: what lies beneath need not be drawn first
+    };
     // The looks drawn so far; the range toggles as the text gains or loses a line.
-    std::vector<std::pair<LookKey, QImage>> looks_;
+    std::vector<Look> looks_;
 };
 
 } // namespace tlx

@@ -24,6 +24,13 @@ QImage onScreen(QWidget& window) {
     return static_cast<QImage*>(store->paintDevice())->convertToFormat(QImage::Format_RGB32);
 }
 
+// The frame box's text area as the screen shows it.
+QImage textAreaOnScreen(WindowFixture& f) {
+    const QImage screen = onScreen(*f.window);
+    const QWidget* area = f.get<QPlainTextEdit>(QStringLiteral("txtState"))->viewport();
+    return screen.copy(QRect(area->mapTo(f.window.get(), QPoint()), area->size()));
+}
+
 QImage fullRepaint(QWidget& window) {
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -83,6 +90,30 @@ private slots:
         const QImage full = fullRepaint(*f.window);
         QCOMPARE(screen.size(), full.size());
         QVERIFY(screen == full);
+    }
+
+    // The frame box copies the looks of its text area that it drew at the first poll: at the
+    // second they must be what it drew, empty at the request and the reply's bytes at the reply.
+    void copiedLooksAreWhatTheBoxDrew() {
+        WindowFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QList<QImage> looks;
+        // Drawn, then kept once the paint is over.
+        const auto shown = [&f] {
+            QCoreApplication::processEvents();
+            return textAreaOnScreen(f);
+        };
+        for (int poll = 0; poll < 2; ++poll) {
+            f.window->Timer2_Timer();
+            looks << shown();
+            f.port.arrive(DataReply);
+            looks << shown();
+        }
+        QVERIFY(!looks[0].isNull());
+        QVERIFY(looks[0] != looks[1]);
+        QVERIFY(looks[2] == looks[0]);
+        QVERIFY(looks[3] == looks[1]);
     }
 };
 
