@@ -13,11 +13,15 @@ RequestQueue::RequestQueue(RtuMaster& master, QObject* parent) : QObject(parent)
 bool RequestQueue::enqueue(Submitter& submitter, const protocol::Request& request,
                            std::optional<int> retries) {
     if (!onWire_ && !dispatching_ && !master_.busy() && next_.empty() && inOrder_.empty()) {
-        if (!master_.submit(request, retries))
-            return false;
+        // Taken as on the wire first: the engine may end it at once (the line failed as it was
+        // written), and its outcome then reaches the submitter like any other.
         onWire_ = true;
         running_ = &submitter;
-        return true;
+        if (master_.submit(request, retries))
+            return true;
+        onWire_ = false;
+        running_ = nullptr;
+        return false;
     }
     auto& waiting = submitter.turn() == Submitter::Turn::Next ? next_ : inOrder_;
     waiting.push_back({&submitter, request, retries});
@@ -45,11 +49,13 @@ void RequestQueue::dispatch() {
         waiting.pop_front();
         if (!entry.submitter)
             continue;
-        if (master_.submit(entry.request, entry.retries)) {
-            onWire_ = true;
-            running_ = entry.submitter;
-            break;
-        }
+        onWire_ = true;
+        running_ = entry.submitter;
+        // Ended at once, the next waiting one goes.
+        if (master_.submit(entry.request, entry.retries))
+            continue;
+        onWire_ = false;
+        running_ = nullptr;
         // The line is closed: no waiting request can go out. Each learns so once, after the
         // queue is empty, so that a submitter that asks again is refused rather than queued.
         std::vector<QPointer<Submitter>> refused{entry.submitter};

@@ -19,6 +19,10 @@ bool isWrite(const protocol::Request& request) {
 
 } // namespace
 
+bool worthRetrying(Status status) {
+    return status == Status::NoAnswer || status == Status::BadCrc;
+}
+
 RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* parent)
     : QObject(parent), line_(line), settings_(settings) {
     for (QTimer* timer : {&gapTimer_, &responseTimer_, &silenceTimer_}) {
@@ -63,6 +67,15 @@ std::chrono::microseconds RtuMaster::pause() const {
     if (settings_.pause)
         return *settings_.pause;
     return line_.timing().gap;
+}
+
+std::chrono::microseconds RtuMaster::longestAttempt(const protocol::Request& request) const {
+    const auto now = Clock::now();
+    const auto timeout = responseTimeout(request);
+    const auto hold = line_.dropsLateReplies() ? std::chrono::milliseconds(0) : timeout;
+    return std::chrono::ceil<std::chrono::microseconds>(std::max(lineBusyUntil_ + pause(), now) -
+                                                        now) +
+           timeout + hold;
 }
 
 void RtuMaster::startAttempt() {
@@ -175,8 +188,7 @@ void RtuMaster::failAttempt(Status status) {
     } else if (status == Status::BadCrc) {
         ++counters_.crcErrors;
     }
-    const bool retried = status == Status::NoAnswer || status == Status::BadCrc;
-    if (retried && attempt_ <= retries_ && !interrupted_) {
+    if (worthRetrying(status) && attempt_ <= retries_ && !interrupted_) {
         startAttempt();
         return;
     }

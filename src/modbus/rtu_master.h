@@ -23,6 +23,9 @@ enum class Status {
     Interrupted, // stopped by interrupt(): the request was not sent, or a read was abandoned
 };
 
+// Whether an attempt that ended so is worth another: no whole reply, or one with a bad CRC.
+bool worthRetrying(Status status);
+
 struct Outcome {
     Status status = Status::NoAnswer;
     QByteArray reply; // the whole reply frame, CRC included, for Ok and Exception
@@ -77,6 +80,10 @@ public:
 
     std::chrono::milliseconds responseTimeout(const protocol::Request& request) const;
     std::chrono::microseconds pause() const;
+    int retries() const { return settings_.retries; }
+    // How long one attempt of the request may keep the line from now: the pause before it, its
+    // time-out and, on a line that cannot tell a late reply, the hold after it.
+    std::chrono::microseconds longestAttempt(const protocol::Request& request) const;
     const Counters& counters() const { return counters_; }
 
 signals:

@@ -30,6 +30,7 @@ sensor::PollPlan planOf(const LineConfig& line) {
     for (const StationConfig& station : line.stations)
         plan.stations.append(station.station);
     plan.backoff = true;
+    plan.retriesBehind = true;
     plan.onSharedBeat = true;
     plan.offsetsEvery = OffsetsEvery;
     return plan;

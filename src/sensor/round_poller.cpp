@@ -4,12 +4,18 @@
 #include "protocol/protocol.h"
 #include "protocol/request_builder.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tlx::sensor {
 namespace {
 
 constexpr std::chrono::seconds ReopenEvery{1};
+
+protocol::Request readingsRequest(int address) {
+    return protocol::registerRead(static_cast<quint8>(address), protocol::Temperature,
+                                  protocol::ReadingCount);
+}
 
 } // namespace
 
@@ -147,10 +153,52 @@ void RoundPoller::startRound() {
     inRound_ = true;
     roundStart_ = Clock::now();
     schedule_.startRound();
-    step_ = Step::Readings;
-    turn_ = schedule_.next(Clock::now());
+    liveAsked_ = false;
+    waitedAsked_ = false;
+    failedInRound_ = false;
+    pickNext();
     emit roundStarted();
     askNext();
+}
+
+void RoundPoller::pickNext() {
+    step_ = Step::Readings;
+    while (!liveAsked_) {
+        const auto turn = schedule_.next(Clock::now());
+        if (!turn) {
+            liveAsked_ = true;
+        } else if (turn->waits && plan_.retriesBehind) {
+            if (!isWaiting(turn->station))
+                waiting_.push_back({*turn, 0, {}});
+        } else if (!isWaiting(turn->station)) { // else its poll is still open
+            turn_ = turn;
+            retriesLeft_ = turn->once || !plan_.retriesBehind ? 0 : link_.queue->master().retries();
+            asked_ = {};
+            return;
+        }
+    }
+    if (!waiting_.empty() && (fits(waiting_.front().turn) || (!waitedAsked_ && !failedInRound_))) {
+        const Waiting next = waiting_.front();
+        waiting_.pop_front();
+        waitedAsked_ = true;
+        turn_ = next.turn;
+        retriesLeft_ = next.retriesLeft;
+        asked_ = next.asked;
+        return;
+    }
+    turn_.reset();
+}
+
+bool RoundPoller::fits(const StationSchedule::Turn& turn) const {
+    const auto longest =
+        link_.queue->master().longestAttempt(readingsRequest(addressOf(turn.station)));
+    return Clock::now() + longest <= roundStart_ + plan_.interval;
+}
+
+bool RoundPoller::isWaiting(int station) const {
+    return std::any_of(waiting_.begin(), waiting_.end(), [station](const Waiting& waiting) {
+        return waiting.turn.station == station;
+    });
 }
 
 void RoundPoller::askNext() {
@@ -164,14 +212,18 @@ void RoundPoller::askNext() {
         endRound();
         return;
     }
-    asked_ = QDateTime::currentDateTimeUtc();
     askedAddress_ = addressOf(turn_->station);
-    const auto station = static_cast<quint8>(askedAddress_);
-    if (step_ == Step::Readings)
-        submit(protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount),
-               turn_->once ? std::optional<int>(0) : std::nullopt);
-    else
-        submit(protocol::registerRead(station, protocol::FirstParameter, 2), std::nullopt);
+    if (step_ == Step::Offsets) {
+        submit(
+            protocol::registerRead(static_cast<quint8>(askedAddress_), protocol::FirstParameter, 2),
+            std::nullopt);
+        return;
+    }
+    if (asked_.isNull())
+        asked_ = QDateTime::currentDateTimeUtc();
+    // Behind the live stations the retries are the round's to place, one attempt at a time.
+    submit(readingsRequest(askedAddress_),
+           turn_->once || plan_.retriesBehind ? std::optional<int>(0) : std::nullopt);
 }
 
 void RoundPoller::submit(const protocol::Request& request, std::optional<int> retries) {
@@ -190,8 +242,18 @@ void RoundPoller::onFinished(const modbus::Outcome& outcome) {
     const bool lineGone = outcome.status == modbus::Status::PortLost;
     // Asked at an address the sensor left meanwhile: that says nothing of it; asked again there.
     if (!lineGone && askedAddress_ != addressOf(turn_->station)) {
+        asked_ = {};
         askNext();
         return;
+    }
+    if (step_ == Step::Readings && modbus::worthRetrying(outcome.status)) {
+        failedInRound_ = true;
+        if (retriesLeft_ > 0) {
+            waiting_.push_back({*turn_, retriesLeft_ - 1, asked_});
+            pickNext();
+            askNext();
+            return;
+        }
     }
     if (step_ == Step::Readings || lineGone)
         takeReadings(outcome);
@@ -208,8 +270,7 @@ void RoundPoller::onFinished(const modbus::Outcome& outcome) {
         askNext();
         return;
     }
-    step_ = Step::Readings;
-    turn_ = schedule_.next(Clock::now());
+    pickNext();
     askNext();
 }
 
@@ -248,8 +309,12 @@ void RoundPoller::lineLost() {
     const bool wasInRound = std::exchange(inRound_, false);
     tickMissed_ = false;
     QList<int> unpolled;
-    if (wasInRound && turn_)
+    if (wasInRound && turn_ && !liveAsked_)
         unpolled = schedule_.notAskedAfter(*turn_);
+    for (const Waiting& waiting : waiting_)
+        if (!unpolled.contains(waiting.turn.station))
+            unpolled.append(waiting.turn.station);
+    waiting_.clear();
     turn_.reset();
     link_.line->close();
     emit lost(unpolled);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,11 @@ struct PollPlan {
     std::chrono::milliseconds interval{1000};
     QList<int> stations;
     bool backoff = false; // a station that stopped answering is tried less often
+    // A read is one attempt: its retries, and the tries of stations that failed their last poll,
+    // wait until the round's live stations are read and go while they fit in the interval; the
+    // rest wait for the next round, behind its live stations. Else a round is one station after
+    // the other, each with its retries.
+    bool retriesBehind = false;
     // Also read each station's offsets this often, after a good reading. Empty: never.
     std::optional<std::chrono::milliseconds> offsetsEvery;
     // Rounds begin on the interval's boundaries of the steady clock, which every poller of the
@@ -59,7 +65,9 @@ struct OpenProblem {
 // tlx3097-cli log and tlx3097-monitor: a round that outlasts the interval delays the next one,
 // never overlaps it; a line that would not open, or whose adapter or connection went away, is
 // opened again once a second (a connection attempt is waited out). Readings leave as the
-// sensor gives them, in hundredths.
+// sensor gives them, in hundredths. With PollPlan::retriesBehind, the first of the attempts that
+// waited goes in any round that no attempt has failed yet, even past the interval, so that a dead
+// station still comes to its back-off on a line with no time to spare.
 class RoundPoller : public QObject {
     Q_OBJECT
 public:
@@ -94,7 +102,8 @@ signals:
     void roundMissed();
     void opened();
     void openFailed(const tlx::sensor::OpenProblem& problem);
-    // The line went away; unpolled: the stations of the round in flight not asked yet.
+    // The line went away; unpolled: the stations of the round in flight not asked yet, and those
+    // whose poll waited for another attempt.
     void lost(const QList<int>& unpolled);
     // The engine was interrupted (a stop request): the round in flight is abandoned.
     void interrupted();
@@ -111,6 +120,9 @@ private:
     void tick();
     void armTick();
     void startRound();
+    void pickNext();
+    bool fits(const StationSchedule::Turn& turn) const;
+    bool isWaiting(int station) const;
     void askNext();
     void submit(const protocol::Request& request, std::optional<int> retries);
     void onFinished(const modbus::Outcome& outcome);
@@ -129,9 +141,20 @@ private:
     int askedAddress_ = 0;      // of the request in flight
     QTimer roundTimer_{this};
     QTimer reopenTimer_{this};
+    // A poll whose next attempt waits behind the round's live stations.
+    struct Waiting {
+        StationSchedule::Turn turn;
+        int retriesLeft = 0;
+        QDateTime asked; // its first attempt's; null before that
+    };
+    std::deque<Waiting> waiting_; // in the order they came, across rounds
     std::optional<StationSchedule::Turn> turn_;
+    int retriesLeft_ = 0; // of turn_'s poll
     Step step_ = Step::Readings;
-    QDateTime asked_;
+    QDateTime asked_;          // when turn_'s poll was first handed to the engine
+    bool liveAsked_ = false;   // the round has asked its live stations
+    bool waitedAsked_ = false; // the round has asked one that waited
+    bool failedInRound_ = false;
     Clock::time_point roundStart_{};
     bool inRound_ = false;
     bool tickMissed_ = false;

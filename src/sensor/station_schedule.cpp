@@ -24,14 +24,15 @@ std::optional<StationSchedule::Turn> StationSchedule::next(TimePoint now) {
         const qsizetype index = position_++;
         const Station& station = stations_[static_cast<size_t>(index)];
         if (!backoff_ || station.failures == 0)
-            return Turn{index, station.number, false};
+            return Turn{index, station.number, false, false};
         if (station.nextTry > now)
             continue;
         const bool backedOff = station.failures >= BackoffAfterFailures;
         if (backedOff && probed_ && !askingAll_)
             continue; // still due, for a later round
         probed_ = probed_ || backedOff;
-        return Turn{index, station.number, true};
+        // The first round after the line came back asks every station in its place.
+        return Turn{index, station.number, true, !askingAll_};
     }
     return std::nullopt;
 }

@@ -10,9 +10,10 @@ namespace tlx::sensor {
 
 // Which station a round asks next, and whether it is worth a retry. Without back-off every
 // station is asked every round with the line's retries. With back-off a station that stopped
-// answering is asked once per round without retry, and from BackoffAfterFailures failures on
-// only when its back-off period is over, at most one such probe per round: a dead sensor costs
-// its line one time-out per back-off period. No clock of its own: the caller says when it is.
+// answering is asked once per round without retry, behind the stations that answer, and from
+// BackoffAfterFailures failures on only when its back-off period is over, at most one such probe
+// per round: a dead sensor costs its line one time-out per back-off period. No clock of its own:
+// the caller says when it is.
 class StationSchedule {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -20,7 +21,8 @@ public:
     struct Turn {
         qsizetype index = 0; // in the stations given
         int station = 0;
-        bool once = false; // one attempt, no retry
+        bool once = false;  // one attempt, no retry
+        bool waits = false; // it failed its last poll: asked behind the round's live stations
     };
 
     StationSchedule(const QList<int>& stations, std::chrono::milliseconds interval, bool backoff);

@@ -13,35 +13,66 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 using namespace tlx;
 
-// Simulated sensors at the stations, and the round poller of their line; its engine without
-// retries, at the time-out given, so that other submitters can share the line's queue.
+QString numbersText(const QList<int>& numbers) {
+    QStringList texts;
+    for (const int number : numbers)
+        texts << QString::number(number);
+    return texts.join(',');
+}
+
+// Simulated sensors at the stations, and the round poller of their line; its engine at the
+// time-out given and, unless set otherwise before start(), without retries (so that other
+// submitters can share the line's queue), back-off or retries behind the live stations. The
+// stations of each request on the wire are kept in sent, and where in sent each round began.
 struct SharedLine {
     QTemporaryDir dir;
     test::SimSensor sensor;
     modbus::OpenedLine opened;
     std::unique_ptr<sensor::RoundPoller> poller;
+    int retries = 0;
+    bool backoff = false;
+    bool retriesBehind = false;
+    QList<int> mutes; // fall silent at toggleMute()
+    QList<int> sent;
+    QList<qsizetype> roundStarts;
 
     bool start(const QList<int>& stations, std::chrono::milliseconds interval,
                std::chrono::milliseconds timeout) {
         const QString link = dir.filePath("line");
-        QStringList numbers;
-        for (const int station : stations)
-            numbers << QString::number(station);
-        if (!sensor.start(link, {"--stations", numbers.join(',')}))
+        QStringList options{"--stations", numbersText(stations)};
+        if (!mutes.isEmpty())
+            options << "--mute-on-usr2" << numbersText(mutes);
+        if (!sensor.start(link, options))
             return false;
         sensor::PollPlan plan;
         plan.interval = interval;
         plan.stations = stations;
+        plan.backoff = backoff;
+        plan.retriesBehind = retriesBehind;
         poller = std::make_unique<sensor::RoundPoller>(plan, [this, link, timeout] {
-            opened =
-                modbus::openLine(link, {9600, timeout, 0, {}}, {}, modbus::Opening::InBackground);
+            opened = modbus::openLine(link, {9600, timeout, retries, {}}, {},
+                                      modbus::Opening::InBackground);
+            if (opened.line)
+                opened.line->setTrace([this](line::Direction direction, const QByteArray& bytes) {
+                    if (direction == line::Direction::Sent && !bytes.isEmpty())
+                        sent << static_cast<quint8>(bytes[0]);
+                });
             return sensor::PollLink{opened.line.get(), opened.queue.get(), opened.endpointError};
         });
+        QObject::connect(poller.get(), &sensor::RoundPoller::roundStarted, poller.get(),
+                         [this] { roundStarts << sent.size(); });
         return true;
+    }
+
+    // The stations asked in the round, in order, once it has ended.
+    QList<int> round(qsizetype index) const {
+        const qsizetype end = index + 1 < roundStarts.size() ? roundStarts[index + 1] : sent.size();
+        return sent.mid(roundStarts[index], end - roundStarts[index]);
     }
 };
 
@@ -201,6 +232,126 @@ private slots:
         QCOMPARE(answeredBeforeOther, 2);
         QCOMPARE(lost.size(), 0);
         poller.halt();
+    }
+
+    // Stations that fall silent together, before the first round: that round asks every station
+    // once, in order, before any retry, and the live ones answer in it; every later round reads
+    // the live ones first, and the silent ones' polls end as time-outs, after their retries.
+    void dyingStationsRetryBehindTheLiveOnes_data() {
+        QTest::addColumn<QList<int>>("dying");
+        QTest::addColumn<int>("retries");
+        QTest::newRow("the last five of 30, one retry") << QList<int>{26, 27, 28, 29, 30} << 1;
+        QTest::newRow("five among 30, two retries") << QList<int>{5, 10, 15, 20, 25} << 2;
+    }
+
+    void dyingStationsRetryBehindTheLiveOnes() {
+        QFETCH(QList<int>, dying);
+        QFETCH(int, retries);
+        QList<int> stations;
+        QList<int> live;
+        for (int s = 1; s <= 30; ++s) {
+            stations << s;
+            if (!dying.contains(s))
+                live << s;
+        }
+        SharedLine line;
+        line.retries = retries;
+        line.backoff = true;
+        line.retriesBehind = true;
+        line.mutes = dying;
+        QVERIFY(line.start(stations, std::chrono::seconds(2), std::chrono::milliseconds(100)));
+        QCOMPARE(line.sensor.toggleMute(), "silent " + numbersText(dying));
+        QList<int> answeredFirst; // in the first round
+        QHash<int, sensor::PollResult> firstPoll;
+        connect(line.poller.get(), &sensor::RoundPoller::polled, this,
+                [&](const sensor::StationPoll& poll) {
+                    if (poll.result == sensor::PollResult::Ok && line.roundStarts.size() == 1)
+                        answeredFirst << poll.station;
+                    if (!firstPoll.contains(poll.station))
+                        firstPoll.insert(poll.station, poll.result);
+                });
+        line.poller->start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(dying.begin(), dying.end(), [&](int s) { return firstPoll.contains(s); }),
+            20000);
+        line.poller->halt();
+
+        QCOMPARE(line.round(0).mid(0, stations.size()), stations);
+        QCOMPARE(answeredFirst, live);
+        for (qsizetype r = 1; r + 1 < line.roundStarts.size(); ++r)
+            QCOMPARE(line.round(r).mid(0, live.size()), live);
+        for (const int s : dying) {
+            QCOMPARE(firstPoll.value(s), sensor::PollResult::Timeout);
+            QCOMPARE(line.sent.count(s), 1 + retries);
+        }
+    }
+
+    // A station that stops answering comes to its back-off after as many failed polls and
+    // attempts as with its retries inline: 1 + retries attempts, then one, then one; the round
+    // after its third failed poll does not ask it.
+    void deadStationBacksOffAfterItsAttempts_data() {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QList<int>>("attempts"); // of each failed poll
+        QTest::newRow("no retry") << 0 << QList<int>{1, 1, 1};
+        QTest::newRow("one retry") << 1 << QList<int>{2, 1, 1};
+        QTest::newRow("two retries") << 2 << QList<int>{3, 1, 1};
+    }
+
+    void deadStationBacksOffAfterItsAttempts() {
+        QFETCH(int, retries);
+        QFETCH(QList<int>, attempts);
+        SharedLine line;
+        line.retries = retries;
+        line.backoff = true;
+        line.retriesBehind = true;
+        line.mutes = {2};
+        QVERIFY(line.start({1, 2, 3}, std::chrono::seconds(1), std::chrono::milliseconds(100)));
+        QCOMPARE(line.sensor.toggleMute(), QStringLiteral("silent 2"));
+        QList<sensor::PollResult> results;
+        QList<int> tries;
+        qsizetype nextRound = -1; // the round after the third failed poll
+        connect(line.poller.get(), &sensor::RoundPoller::polled, this,
+                [&](const sensor::StationPoll& poll) {
+                    if (poll.station != 2)
+                        return;
+                    results << poll.result;
+                    tries << line.sent.count(2) - std::accumulate(tries.begin(), tries.end(), 0);
+                    if (results.size() == 3)
+                        nextRound = line.roundStarts.size();
+                });
+        line.poller->start();
+        QTRY_VERIFY_WITH_TIMEOUT(nextRound > 0 && line.roundStarts.size() > nextRound + 1, 15000);
+        line.poller->halt();
+
+        QCOMPARE(results.mid(0, 3), QList<sensor::PollResult>(3, sensor::PollResult::Timeout));
+        QCOMPARE(tries.mid(0, 3), attempts);
+        QCOMPARE(line.round(nextRound), (QList<int>{1, 3}));
+    }
+
+    // A retry that would push its round past the interval is asked in the next round, behind
+    // that round's live stations; the station's poll ends there.
+    void retryThatDoesNotFitGoesToTheNextRound() {
+        SharedLine line;
+        line.retries = 1;
+        line.retriesBehind = true;
+        line.mutes = {2};
+        // A time-out and its hold take 200 ms: the retry cannot follow 1, 2, 3 and 4 within 400.
+        QVERIFY(line.start({1, 2, 3, 4}, std::chrono::milliseconds(400),
+                           std::chrono::milliseconds(100)));
+        QCOMPARE(line.sensor.toggleMute(), QStringLiteral("silent 2"));
+        QList<qsizetype> endedIn; // the round in which each poll of station 2 ended
+        connect(line.poller.get(), &sensor::RoundPoller::polled, this,
+                [&](const sensor::StationPoll& poll) {
+                    if (poll.station == 2)
+                        endedIn << line.roundStarts.size() - 1;
+                });
+        line.poller->start();
+        QTRY_VERIFY_WITH_TIMEOUT(line.roundStarts.size() >= 3, 10000);
+        line.poller->halt();
+
+        QCOMPARE(line.round(0), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(line.round(1), (QList<int>{1, 3, 4, 2}));
+        QCOMPARE(endedIn.value(0, -1), 1);
     }
 
     // The sensor of station 3 moves to address 7 while the round's request for it waits at 3:

@@ -20,7 +20,8 @@ void TestStationSchedule::roundsAskWhoIsDue_data() {
     // Each round: "<ms since the start> <the stations that do not answer, or ->", and
     // "returned" when the line came back before it.
     QTest::addColumn<QStringList>("rounds");
-    // Each round: the stations asked, "*" for once without retry.
+    // Each round: the stations asked, "*" for once without retry behind the round's live
+    // stations, "!" for once without retry in its place.
     QTest::addColumn<QStringList>("asked");
 
     QTest::newRow("without back-off every station every round, with retries")
@@ -46,12 +47,12 @@ void TestStationSchedule::roundsAskWhoIsDue_data() {
         << true << QList<int>{1, 2, 3}
         << QStringList{"0 1,2,3",    "1000 1,2,3",       "2000 1,2,3",
                        "3000 1,2,3", "20000 - returned", "21000 -"}
-        << QStringList{"1 2 3", "1* 2* 3*", "1* 2* 3*", "", "1* 2* 3*", "1 2 3"};
+        << QStringList{"1 2 3", "1* 2* 3*", "1* 2* 3*", "", "1! 2! 3!", "1 2 3"};
     QTest::newRow("stations still dead after the return are backed off again")
         << true << QList<int>{1, 2, 3}
         << QStringList{"0 1,2,3",     "1000 1,2,3", "2000 1,2,3", "20000 1,2,3 returned",
                        "21000 1,2,3", "22000 1,2,3"}
-        << QStringList{"1 2 3", "1* 2* 3*", "1* 2* 3*", "1* 2* 3*", "", ""};
+        << QStringList{"1 2 3", "1* 2* 3*", "1* 2* 3*", "1! 2! 3!", "", ""};
 }
 
 void TestStationSchedule::roundsAskWhoIsDue() {
@@ -75,7 +76,8 @@ void TestStationSchedule::roundsAskWhoIsDue() {
         QStringList turns;
         schedule.startRound();
         while (const auto turn = schedule.next(now)) {
-            turns.append(QString::number(turn->station) + (turn->once ? "*" : ""));
+            turns.append(QString::number(turn->station) +
+                         (turn->once ? (turn->waits ? "*" : "!") : ""));
             schedule.record(*turn, !dead.contains(turn->station), now);
         }
         got.append(turns.join(' '));
