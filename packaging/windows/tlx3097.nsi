@@ -1,6 +1,6 @@
 ; The Windows installer: the window with its Start-menu entries and an uninstaller; the command
-; line on request (the component page, or /CLI with /S). VERSION, STAGE (the zip's folder) and
-; OUTFILE come from ./package-windows.
+; line and the monitor on request (the component page, or /CLI and /MONITOR with /S). VERSION,
+; STAGE (the zip's folder) and OUTFILE come from ./package-windows.
 ; 64-bit, as the programs: a 32-bit installer would need 32-bit Windows support (wine32) to run.
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -53,6 +53,14 @@ Section /o "tlx3097-cli (command line)" SecCli
   File "${STAGE}\tlx3097-cli.exe"
 SectionEnd
 
+Section /o "tlx3097-monitor (Prometheus, MQTT, web page)" SecMonitor
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\tlx3097-monitor.exe"
+  File "${STAGE}\ca-certificates.crt"
+  File "${STAGE}\monitor.yaml"
+  File "${STAGE}\web-config.yml"
+SectionEnd
+
 ; Installed for every user of the PC, as the folder in Program Files is.
 Function .onInit
   SetRegView 64
@@ -63,6 +71,11 @@ Function .onInit
   ${IfNot} ${Errors}
     SectionSetFlags ${SecCli} ${SF_SELECTED}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/MONITOR" $1
+  ${IfNot} ${Errors}
+    SectionSetFlags ${SecMonitor} ${SF_SELECTED}
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
@@ -70,10 +83,14 @@ Function un.onInit
   SetShellVarContext all
 FunctionEnd
 
-; Only what was installed: a comm.set saved beside the program stays, and so does its folder.
+; Only what was installed: a comm.set saved beside the program stays, and so does its folder; so
+; does monitor.yaml, which may have been edited.
 Section "Uninstall"
   Delete "$INSTDIR\tlx3097.exe"
   Delete "$INSTDIR\tlx3097-cli.exe"
+  Delete "$INSTDIR\tlx3097-monitor.exe"
+  Delete "$INSTDIR\ca-certificates.crt"
+  Delete "$INSTDIR\web-config.yml"
   Delete "$INSTDIR\*.dll"
   Delete "$INSTDIR\platforms\*.dll"
   Delete "$INSTDIR\styles\*.dll"

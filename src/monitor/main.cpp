@@ -68,10 +68,17 @@ int main(int argc, char** argv) {
         logLine(parser.errorText());
         return UsageError;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    // Written here rather than by showHelp and showVersion: on Windows they open a message box
+    // when the program has no console window (a service, or under wine from a terminal).
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         logLine(
             QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));

@@ -15,6 +15,7 @@ class TestConfigFile : public QObject {
 private slots:
     void readsEveryField();
     void defaultsWhereTheFileIsSilent();
+    void shippedExampleReads_data();
     void shippedExampleReads();
     void refusesFaultyFiles_data();
     void refusesFaultyFiles();
@@ -133,8 +134,16 @@ void TestConfigFile::defaultsWhereTheFileIsSilent() {
     QCOMPARE(bare.config->mqtt.host, "127.0.0.1");
 }
 
+// The Debian package's example and the Windows zip's, each in its folder of packaging/.
+void TestConfigFile::shippedExampleReads_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Debian package") << "monitor";
+    QTest::newRow("Windows zip") << "windows";
+}
+
 void TestConfigFile::shippedExampleReads() {
-    const ConfigLoad load = loadConfigFile(TLX_EXAMPLE_CONFIG);
+    QFETCH(QString, folder);
+    const ConfigLoad load = loadConfigFile(TLX_EXAMPLES "/" + folder + "/monitor.yaml");
     QVERIFY2(
         load.config,
         qPrintable(load.errors.isEmpty() ? QString() : configErrorText("example", load.errors[0])));

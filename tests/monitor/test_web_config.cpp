@@ -43,6 +43,7 @@ private slots:
     void refusesWhatItDoesNotDo();
     void warnsOfAnOpenPort_data();
     void warnsOfAnOpenPort();
+    void shippedExampleForPromtool_data();
     void shippedExampleForPromtool();
     void gateLimitsTheRate();
     void gateChecksEachLoginOnce();
@@ -222,14 +223,23 @@ void TestWebConfig::warnsOfAnOpenPort() {
                  qPrintable(text[0]));
 }
 
-// The example the package ships passes Prometheus' own check and the monitor's, beside the
-// certificate files it names.
+// The examples the Debian package and the Windows zip ship pass Prometheus' own check and the
+// monitor's, beside the certificate files they name.
+void TestWebConfig::shippedExampleForPromtool_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Debian package") << "monitor";
+    QTest::newRow("Windows zip") << "windows";
+}
+
 void TestWebConfig::shippedExampleForPromtool() {
+    QFETCH(QString, folder);
+    const QString examples = TLX_EXAMPLES "/" + folder;
     QTemporaryDir beside;
-    QVERIFY(QFile::copy(TLX_EXAMPLE_WEB_CONFIG, beside.filePath("web-config.yml")));
+    QVERIFY(QFile::copy(examples + "/web-config.yml", beside.filePath("web-config.yml")));
     QVERIFY(QFile::copy(pki_.path("server.crt"), beside.filePath("tlx3097-monitor.crt")));
     QVERIFY(QFile::copy(pki_.path("server.key"), beside.filePath("tlx3097-monitor.key")));
-    const ConfigLoad ours = loadConfigFile(TLX_EXAMPLE_CONFIG, beside.filePath("web-config.yml"));
+    const ConfigLoad ours =
+        loadConfigFile(examples + "/monitor.yaml", beside.filePath("web-config.yml"));
     QVERIFY2(ours.config, qPrintable(configLoadText("monitor.yaml", ours).join('\n')));
     QVERIFY(ours.config->http.web.tls && !ours.config->http.web.users.isEmpty());
 
