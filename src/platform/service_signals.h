@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
+#include <QString>
 
 #include <memory>
 
@@ -22,10 +22,15 @@ signals:
     void reloadRequested();
 
 private:
-    void onReadable();
-
-    int fd_ = -1;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // What the requests come through: Linux's signalfd; Windows' console handler and the event
+    // that requestReload sets.
+    struct Source;
+    std::unique_ptr<Source> source_;
 };
+
+// Asks the monitor running on this PC to read its configuration again (Windows' --reload).
+// Returns why it could not, or an empty text. Where the system has a request of its own for it
+// (SIGHUP), it says so.
+QString requestReload();
 
 } // namespace tlx::platform

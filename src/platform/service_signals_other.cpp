@@ -2,11 +2,15 @@
 
 namespace tlx::platform {
 
+struct ServiceSignals::Source {};
+
 // Without signalfd the signals keep their default actions: a stop still ends the program.
 ServiceSignals::ServiceSignals(QObject* parent) : QObject(parent) {}
 
 ServiceSignals::~ServiceSignals() = default;
 
-void ServiceSignals::onReadable() {}
+QString requestReload() {
+    return QStringLiteral("this system has no reload request");
+}
 
 } // namespace tlx::platform

@@ -1,5 +1,8 @@
 #include "monitor/history/history_file.h"
 
+#include "platform/service_manager.h"
+#include "platform/service_places.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -337,14 +340,8 @@ HistoryFile::Result HistoryFile::prune(qint64 samplesBefore, qint64 minutesBefor
 }
 
 QString historyDefaultPath() {
-    const QString file = QStringLiteral("history.sqlite");
-    const QString state = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
-    if (!state.isEmpty())
-        return QDir(state).filePath(file);
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty())
-        base = QDir::home().filePath(QStringLiteral(".local/state"));
-    return QDir(base).filePath(QStringLiteral("tlx3097/") + file);
+    const QString folder = platform::monitorPlaces(platform::runningAsService()).stateFolder;
+    return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("history.sqlite")));
 }
 
 } // namespace tlx::monitor::history

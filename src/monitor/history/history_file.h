@@ -105,8 +105,10 @@ private:
     QHash<QString, qint64> ids_; // "line/station" -> station.id
 };
 
-// Where the history lives by default: $STATE_DIRECTORY/history.sqlite under systemd, else
-// $XDG_STATE_HOME/tlx3097/history.sqlite, else ~/.local/state/tlx3097/history.sqlite.
+// Where the history lives by default: history.sqlite in the system's state folder
+// (platform/service_places.h): $STATE_DIRECTORY under systemd, else $XDG_STATE_HOME/tlx3097, else
+// ~/.local/state/tlx3097; on Windows %ProgramData%\tlx3097 for the service, else
+// %LOCALAPPDATA%\tlx3097.
 QString historyDefaultPath();
 
 } // namespace tlx::monitor::history

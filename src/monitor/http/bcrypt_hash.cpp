@@ -39,8 +39,12 @@ bool bcryptMatches(const QByteArray& password, const QByteArray& hash) {
 
 QByteArray bcryptDecoy(const QByteArray& like) {
     const int cost = like.mid(4, 2).toInt();
+    // The salt's 16 bytes from the system's generator: libxcrypt finds none of its own on Windows.
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), nullptr, 0, setting,
+    if (crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost),
+                         reinterpret_cast<const char*>(random), sizeof random, setting,
                          sizeof setting) == nullptr)
         return like;
     return cryptText(QByteArray::number(QRandomGenerator::system()->generate64()), setting);
