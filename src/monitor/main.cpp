@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
         logLine(parser.errorText());
         return UsageError;
     }
-    // Printed here, not by showHelp and showVersion: without a console window (a service's, or
-    // under wine) Qt for Windows shows them in a message box.
+    // Written here rather than by showHelp and showVersion: on Windows they open a message box
+    // when the program has no console window (a service, or under wine from a terminal).
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
