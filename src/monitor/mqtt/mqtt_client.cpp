@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
+#include <openssl/err.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,13 @@ void initLibrary() {
         return true;
     }();
     Q_UNUSED(initialised);
+}
+
+// libmosquitto tells a TLS read that would wait from a failure by SSL_get_error, which reads this
+// thread's OpenSSL error queue: an error another part left there (Qt trying an EC key as RSA
+// first) would end the session. Emptied before each call that may read or write.
+void clearTlsErrors() {
+    ERR_clear_error();
 }
 
 QString errorText(int rc) {
@@ -105,6 +113,7 @@ void MqttClient::stop() {
     running_ = false;
     retry_.stop();
     if (mosq_ != nullptr && socket_ >= 0) {
+        clearTlsErrors();
         mosquitto_disconnect(mosq_);
         watchSocket();
     }
@@ -120,6 +129,7 @@ void MqttClient::attempt() {
     refusal_.clear();
     libraryError_.clear();
     // Non-blocking: the TCP connection and the TLS handshake go on in readReady/writeReady.
+    clearTlsErrors();
     const int rc = mosquitto_connect_async(mosq_, options_.host.toUtf8().constData(), options_.port,
                                            options_.keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -144,11 +154,13 @@ void MqttClient::scheduleRetry(const QString& reason) {
 
 void MqttClient::readReady() {
     // Also steps the TLS handshake while it runs.
+    clearTlsErrors();
     serviced(mosquitto_loop_read(mosq_, 1));
 }
 
 void MqttClient::writeReady() {
     // libmosquitto moves a TLS handshake on only from its read step, whatever the socket waits for.
+    clearTlsErrors();
     int rc = mosquitto_loop_read(mosq_, 1);
     if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0)
         rc = mosquitto_loop_write(mosq_, 1);
@@ -156,6 +168,7 @@ void MqttClient::writeReady() {
 }
 
 void MqttClient::keepAlive() {
+    clearTlsErrors();
     serviced(mosquitto_loop_misc(mosq_));
 }
 
@@ -206,6 +219,7 @@ void MqttClient::dropNotifiers() {
 bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain) {
     if (!connected_)
         return false;
+    clearTlsErrors();
     const int rc = mosquitto_publish(mosq_, nullptr, topic.toUtf8().constData(),
                                      int(payload.size()), payload.constData(), qos, retain);
     watchSocket();
@@ -217,6 +231,7 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qo
 bool MqttClient::subscribe(const QString& filter, int qos) {
     if (!connected_)
         return false;
+    clearTlsErrors();
     const int rc = mosquitto_subscribe(mosq_, nullptr, filter.toUtf8().constData(), qos);
     watchSocket();
     return rc == MOSQ_ERR_SUCCESS;

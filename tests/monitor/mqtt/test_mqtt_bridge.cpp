@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +96,7 @@ private slots:
     void loginAndTls();
     void clientCertificate_data();
     void clientCertificate();
+    void tlsSessionOutlivesAnotherPartsError();
     void badSettingsSendNothing_data();
     void badSettingsSendNothing();
 
@@ -389,6 +391,38 @@ void TestMqttBridge::clientCertificate() {
         QVERIFY(!bridge.isConnected());
         QVERIFY(!witness.has(Status));
     }
+}
+
+// Another part on the bridge's thread leaves an error in that thread's OpenSSL queue, as Qt does
+// when the web configuration's EC key is tried as RSA first: the broker's session goes on.
+void TestMqttBridge::tlsSessionOutlivesAnotherPartsError() {
+    MosquittoBroker broker({"cafile " + pki_.filePath("ca.crt"),
+                            "certfile " + pki_.filePath("server.crt"),
+                            "keyfile " + pki_.filePath("server.key")});
+    QCOMPARE(broker.start(), QString());
+    MonitorConfig config = monitorConfig(broker.port());
+    config.mqtt.caFile = pki_.filePath("ca.crt");
+    StationBoard board(config);
+    MqttSubscriber witness;
+    QVERIFY(witness.start(broker.port(), Everything, {"--cafile", pki_.filePath("ca.crt")}));
+    QFile key(pki_.filePath("client.key"));
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    const QByteArray ecKey = key.readAll();
+
+    const LogCapture log;
+    MqttBridge bridge(config.mqtt, board);
+    QCOMPARE(bridge.start(), QString());
+    QTRY_COMPARE(witness.latest(Status), "online");
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(QSslKey(ecKey, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey).isNull());
+        board.recordReading("hall 1", 1, reading(20 + i));
+        QTRY_COMPARE(
+            QJsonDocument::fromJson(witness.latest(State1)).object()["temperature"].toDouble(),
+            20.0 + i);
+    }
+    QVERIFY2(bridge.isConnected() && !log.text().contains("connection lost"),
+             qPrintable(log.text()));
+    QCOMPARE(witness.count(Status), 1); // online, never the Last Will's offline
 }
 
 void TestMqttBridge::badSettingsSendNothing_data() {
