@@ -51,14 +51,21 @@ int main(int argc, char** argv) {
                      std::chrono::milliseconds(1);
 
     std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(std::max(count, 0)));
     int done = 0;
     int lost = 0;
-    quint16 temperature = 0;
+    QByteArray reply;
     QElapsedTimer clock;
     auto next = [&] {
         clock.start();
         master.submit(request);
     };
+    // The pause between reads, as libmodbus's bench sleeps it: one timer, started again.
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
+    pause.setInterval(gap);
+    QObject::connect(&pause, &QTimer::timeout, &app, next);
     QObject::connect(&master, &modbus::RtuMaster::finished, &app,
                      [&](const modbus::Outcome& outcome) {
                          const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e3;
@@ -67,7 +74,7 @@ int main(int argc, char** argv) {
                          else if (done >= WarmUpReads)
                              micros.push_back(elapsed);
                          if (outcome.status == modbus::Status::Ok)
-                             temperature = protocol::registerWords(outcome.reply).value(0);
+                             reply = outcome.reply;
                          if (++done >= count + WarmUpReads)
                              app.quit();
                          else if (networked && outcome.status == modbus::Status::Ok)
@@ -76,7 +83,7 @@ int main(int argc, char** argv) {
                              // A failure still goes through the loop, never recursing.
                              next();
                          else
-                             QTimer::singleShot(gap, &app, next);
+                             pause.start();
                      });
     const double cpuStart = bench::cpuSeconds();
     next();
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
     std::printf("%s.median_us %.1f\n", name, bench::percentile(micros, 50));
     std::printf("%s.p99_us %.1f\n", name, bench::percentile(micros, 99));
     std::printf("%s.cpu_us_per_trip %.1f\n", name, cpu * 1e6 / (count + WarmUpReads));
-    std::printf("%s.shown %.2f\n", name, static_cast<qint16>(temperature) / 100.0);
+    const auto temperature = static_cast<qint16>(protocol::registerWords(reply).value(0));
+    std::printf("%s.shown %.2f\n", name, temperature / 100.0);
     return 0;
 }

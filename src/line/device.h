@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace tlx::line {
@@ -72,6 +73,10 @@ public:
     // What the last open asked of the device and how it answered.
     virtual QList<DeviceNote> notes() const { return {}; }
 
+    // Called whenever bytes arrived, for takeArrived(): the line's handler, called straight
+    // rather than through a signal, as a reply's first step up.
+    void setArrivedHandler(std::function<void()> handler) { arrived_ = std::move(handler); }
+
     // Why the last open() or connection failed.
     LineFailure failure() const { return failure_; }
     QString failureDetail() const { return failureDetail_; }
@@ -79,7 +84,6 @@ public:
 signals:
     void opened();
     void openFailed();
-    void arrived();
     // The far side closed the connection: it may be made again.
     void closed();
     // The device went away for good (an adapter pulled out); close() follows from the line.
@@ -96,8 +100,13 @@ protected:
         failure_ = failure;
         failureDetail_ = detail;
     }
+    void arrived() const {
+        if (arrived_)
+            arrived_();
+    }
 
 private:
+    std::function<void()> arrived_;
     LineFailure failure_ = LineFailure::None;
     QString failureDetail_;
 };

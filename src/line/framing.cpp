@@ -5,21 +5,23 @@
 namespace tlx::line {
 
 QByteArray MbapFraming::wrap(const QByteArray& rtuFrame) {
-    const auto adu = aduFromRtu(rtuFrame, static_cast<quint16>(transaction_ + 1));
+    std::optional<QByteArray> adu =
+        aduBytesFromRtu(rtuFrame, static_cast<quint16>(transaction_ + 1));
     if (!adu)
         return {};
     ++transaction_;
     awaiting_ = true;
-    return encodeAdu(*adu);
+    return *std::move(adu);
 }
 
 QByteArray MbapFraming::unwrap(const QByteArray& bytes) {
     QByteArray rtu;
-    for (const Adu& adu : stream_.push(bytes)) {
-        if (!awaiting_ || adu.transaction != transaction_ || adu.pdu.isEmpty())
+    stream_.append(bytes);
+    while (const std::optional<AduView> adu = stream_.next()) {
+        if (!awaiting_ || adu->transaction != transaction_ || adu->pdu.isEmpty())
             continue;
         awaiting_ = false;
-        rtu += rtuFromAdu(adu);
+        rtu += rtuFromAdu(*adu);
     }
     return rtu;
 }

@@ -23,7 +23,7 @@ Line::Line(Endpoint endpoint, LineSettings settings, QObject* parent)
       framing_(framingFor(endpoint_.transport)), device_(deviceFor(endpoint_, settings_, this)) {
     connect(device_.get(), &Device::opened, this, &Line::onDeviceOpened);
     connect(device_.get(), &Device::openFailed, this, &Line::onDeviceOpenFailed);
-    connect(device_.get(), &Device::arrived, this, &Line::onArrived);
+    device_->setArrivedHandler([this] { onArrived(); });
     connect(device_.get(), &Device::closed, this, &Line::dropConnection);
     connect(device_.get(), &Device::failed, this,
             [this] { fail(LineFailure::Dropped, device_->errorString()); });
@@ -35,6 +35,7 @@ Line::Line(Endpoint endpoint, LineSettings settings, QObject* parent)
 Line::~Line() {
     // Errors raised while the device closes belong to nobody.
     device_->disconnect(this);
+    device_->setArrivedHandler({});
 }
 
 bool Line::open() {

@@ -26,7 +26,15 @@ struct Adu {
     QByteArray pdu;
 };
 
+// An ADU inside bytes held elsewhere: valid while they stay as they are.
+struct AduView {
+    quint16 transaction = 0;
+    quint8 unit = 0;
+    QByteArrayView pdu;
+};
+
 QByteArray encodeAdu(const Adu& adu);
+QByteArray encodeAdu(quint16 transaction, quint8 unit, QByteArrayView pdu);
 
 // Cuts a TCP stream into ADUs, whatever the segments: a header may arrive in pieces, several
 // ADUs in one segment. A header no ADU can have (protocol id other than 0, a length out of
@@ -34,22 +42,29 @@ QByteArray encodeAdu(const Adu& adu);
 class AduStream {
 public:
     std::vector<Adu> push(QByteArrayView bytes);
+    // The same without copies: append the bytes, then take each whole ADU with next() until it
+    // gives none; a view lasts until the next call.
+    void append(QByteArrayView bytes);
+    std::optional<AduView> next();
     bool broken() const { return broken_; }
     void clear();
 
 private:
     QByteArray buffer_;
+    qsizetype taken_ = 0; // the bytes of buffer_ that next() gave already
     bool broken_ = false;
 };
 
 // The ADU for an RTU frame (station, PDU, CRC): empty when it is too short or its CRC fails.
 std::optional<Adu> aduFromRtu(QByteArrayView frame, quint16 transaction);
+// The same ADU's bytes, made at once.
+std::optional<QByteArray> aduBytesFromRtu(QByteArrayView frame, quint16 transaction);
 
 // The RTU frame an ADU stands for, as the sensor sends it on its line: the unit id as station,
 // except for the sensor's address read, answered from its own address, which the PDU carries
 // last ([25, 00, station]) while a gateway heads it with the request's unit id. Its CRC is
 // computed here, never received (Modbus TCP has none), so that everything above the line, the
 // strict engine and the window's display alike, takes RTU frames.
-QByteArray rtuFromAdu(const Adu& adu);
+QByteArray rtuFromAdu(const AduView& adu);
 
 } // namespace tlx::line

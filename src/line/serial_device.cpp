@@ -63,8 +63,8 @@ QString rs485SupportText(const platform::Rs485Answer& answer) {
 } // namespace
 
 SerialDevice::SerialDevice(QString path, const LineSettings& settings, QObject* parent)
-    : Device(parent), path_(std::move(path)), baud_(settings.baud), exclusive_(settings.exclusive),
-      rs485_(settings.rs485), examine_(settings.examine) {}
+    : Device(parent), path_(std::move(path)), baud_(settings.baud), timing_(serialTiming(baud_)),
+      exclusive_(settings.exclusive), rs485_(settings.rs485), examine_(settings.examine) {}
 
 SerialDevice::~SerialDevice() {
     // Errors raised while the port closes belong to nobody.
@@ -75,7 +75,7 @@ SerialDevice::~SerialDevice() {
 bool SerialDevice::open() {
     if (!port_) {
         port_ = std::make_unique<platform::SerialPort>();
-        connect(port_.get(), &platform::SerialPort::readyRead, this, &Device::arrived);
+        connect(port_.get(), &platform::SerialPort::readyRead, this, [this] { arrived(); });
         connect(port_.get(), &platform::SerialPort::errorOccurred, this, &SerialDevice::onError);
     }
     notes_.clear();
@@ -161,9 +161,13 @@ bool SerialDevice::write(const QByteArray& bytes) {
 }
 
 QByteArray SerialDevice::takeArrived() {
-    if (!port_ || !port_->isOpen() || port_->bytesAvailable() <= 0)
+    if (!port_ || !port_->isOpen())
         return {};
-    return port_->readAll();
+    const qint64 available = port_->bytesAvailable();
+    if (available <= 0)
+        return {};
+    // Just what is there: readAll() grows its result by a whole chunk to look for more.
+    return port_->read(available);
 }
 
 void SerialDevice::dropInput() {
@@ -179,6 +183,7 @@ void SerialDevice::dropOutput() {
 
 void SerialDevice::setBaud(int baud) {
     baud_ = baud;
+    timing_ = serialTiming(baud);
     if (port_)
         port_->setBaudRate(baud);
 }

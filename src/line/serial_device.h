@@ -25,7 +25,7 @@ public:
     void dropInput() override;
     void dropOutput() override;
     void setBaud(int baud) override;
-    WireTiming timing() const override { return serialTiming(baud_); }
+    WireTiming timing() const override { return timing_; }
     QString errorString() const override;
     QList<DeviceNote> notes() const override { return notes_; }
 
@@ -37,6 +37,7 @@ private:
 
     QString path_;
     int baud_;
+    WireTiming timing_; // at baud_, asked at every exchange
     bool exclusive_;
     std::optional<Rs485> rs485_;
     bool examine_;

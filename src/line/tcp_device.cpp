@@ -30,7 +30,7 @@ LineFailure socketFailure(QAbstractSocket::SocketError error) {
 
 TcpDevice::TcpDevice(const Endpoint& endpoint, const LineSettings& settings, QObject* parent)
     : Device(parent), host_(endpoint.host), port_(endpoint.port), tls_(endpoint.tls),
-      baud_(settings.baud), connectTimeout_(settings.connectTimeout) {
+      timing_(networkTiming(settings.baud)), connectTimeout_(settings.connectTimeout) {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
         if (secure_ && secure_->isEncrypted()) {
@@ -96,7 +96,7 @@ bool TcpDevice::open() {
     connect(socket_.get(), &QTcpSocket::disconnected, this, &TcpDevice::onDisconnected);
     connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
         readable_ = true;
-        emit arrived();
+        arrived();
     });
     readable_ = false;
     heard_ = false;

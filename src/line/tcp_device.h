@@ -30,8 +30,8 @@ public:
     State state() const override;
     bool write(const QByteArray& bytes) override;
     QByteArray takeArrived() override;
-    void setBaud(int baud) override { baud_ = baud; }
-    WireTiming timing() const override { return networkTiming(baud_); }
+    void setBaud(int baud) override { timing_ = networkTiming(baud); }
+    WireTiming timing() const override { return timing_; }
     QString errorString() const override;
 
 private:
@@ -48,7 +48,7 @@ private:
     QString host_;
     quint16 port_;
     std::optional<TlsFiles> tls_;
-    int baud_; // the server's serial side's
+    WireTiming timing_; // at the baud rate of the server's serial side
     std::chrono::milliseconds connectTimeout_;
     std::unique_ptr<QTcpSocket> socket_;
     QSslSocket* secure_ = nullptr; // socket_, when it is a TLS one

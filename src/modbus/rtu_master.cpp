@@ -30,7 +30,7 @@ RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* 
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&gapTimer_, &QTimer::timeout, this, &RtuMaster::send);
-    connect(&responseTimer_, &QTimer::timeout, this, [this] { judge(true); });
+    connect(&responseTimer_, &QTimer::timeout, this, &RtuMaster::onResponseTimer);
     connect(&silenceTimer_, &QTimer::timeout, this, [this] { judge(true); });
     connect(&line_, &line::Line::readyRead, this, &RtuMaster::onReadyRead);
     connect(&line_, &line::Line::lost, this, &RtuMaster::onLineLost);
@@ -39,6 +39,10 @@ RtuMaster::RtuMaster(line::Line& line, const MasterSettings& settings, QObject* 
 bool RtuMaster::submit(const protocol::Request& request, std::optional<int> retries) {
     if (busy() || !line_.isOpen())
         return false;
+    // Sealed once for every attempt, and kept while the same request comes again (log reads one
+    // station over and over).
+    if (frame_.isEmpty() || request.body() != request_.body())
+        frame_ = protocol::toBytes(protocol::sealFrame(request.body()));
     request_ = request;
     attempt_ = 0;
     retries_ = retries.value_or(settings_.retries);
@@ -84,7 +88,8 @@ void RtuMaster::startAttempt() {
     state_ = State::Quieting;
     const auto now = Clock::now();
     const auto readyAt = lineBusyUntil_ + pause();
-    quietLimit_ = std::max(readyAt, now) + responseTimeout(request_);
+    timeout_ = responseTimeout(request_);
+    quietLimit_ = std::max(readyAt, now) + timeout_;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(readyAt - now);
     if (wait.count() <= 0) {
         send();
@@ -106,16 +111,37 @@ void RtuMaster::send() {
     }
     // Whatever arrived during the gap belongs to no request of ours.
     line_.dropInput();
-    const QByteArray frame = protocol::toBytes(protocol::sealFrame(request_.body()));
     state_ = State::Waiting;
     ++counters_.attempts;
+    const auto now = Clock::now();
     // The request keeps a serial line busy for its wire time; a reply heard earlier ends that.
-    lineBusyUntil_ = Clock::now() + line_.timing().character * frame.size();
-    const auto timeout = responseTimeout(request_);
-    deadline_ = Clock::now() + timeout;
-    responseTimer_.start(timeout);
-    if (!line_.write(frame))
+    lineBusyUntil_ = now + line_.timing().character * frame_.size();
+    deadline_ = now + timeout_;
+    armResponseTimer(now);
+    if (!line_.write(frame_))
         finish(Status::PortLost);
+}
+
+void RtuMaster::armResponseTimer(Clock::time_point now) {
+    // The timer of the exchange before, submitted from its finished(), serves while it is due no
+    // later than this deadline: when it fires early it is started again for what is left. Back to
+    // back exchanges then start it once a time-out, not once each.
+    if (responseTimer_.isActive() && responseDue_ <= deadline_)
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
+    responseTimer_.start(wait);
+    responseDue_ = now + wait;
+}
+
+void RtuMaster::onResponseTimer() {
+    if (state_ != State::Waiting)
+        return;
+    const auto now = Clock::now();
+    if (now < deadline_) {
+        armResponseTimer(now);
+        return;
+    }
+    judge(true);
 }
 
 void RtuMaster::onReadyRead() {
@@ -177,14 +203,13 @@ void RtuMaster::judge(bool lineSilent) {
 }
 
 void RtuMaster::failAttempt(Status status) {
-    responseTimer_.stop();
     silenceTimer_.stop();
     if (status == Status::NoAnswer) {
         ++counters_.timeouts;
         // A reply may still be on its way: an RTU line is held as long again, so that it is
         // dropped rather than taken for the next request's. Modbus TCP drops it by its id.
         if (!line_.dropsLateReplies())
-            lineBusyUntil_ = Clock::now() + responseTimeout(request_);
+            lineBusyUntil_ = Clock::now() + timeout_;
     } else if (status == Status::BadCrc) {
         ++counters_.crcErrors;
     }
@@ -197,11 +222,13 @@ void RtuMaster::failAttempt(Status status) {
 
 void RtuMaster::finish(Status status, const QByteArray& reply, quint8 exceptionCode) {
     gapTimer_.stop();
-    responseTimer_.stop();
     silenceTimer_.stop();
     state_ = State::Idle;
     line_.settle();
     emit finished(Outcome{status, reply, exceptionCode, attempt_});
+    // A request submitted from finished() takes the response timer over; an idle line stops it.
+    if (state_ == State::Idle)
+        responseTimer_.stop();
 }
 
 void RtuMaster::onLineLost() {

@@ -96,6 +96,8 @@ private:
 
     void startAttempt();
     void send();
+    void armResponseTimer(Clock::time_point now);
+    void onResponseTimer();
     void onReadyRead();
     void onLineLost();
     void judge(bool lineSilent);
@@ -106,6 +108,8 @@ private:
     MasterSettings settings_;
     State state_ = State::Idle;
     protocol::Request request_;
+    QByteArray frame_;                     // the request, sealed
+    std::chrono::milliseconds timeout_{0}; // the running attempt's
     QByteArray received_;
     int attempt_ = 0;
     int retries_ = 0; // the running transaction's
@@ -115,6 +119,8 @@ private:
     Clock::time_point lineBusyUntil_{};
     // The moment the running attempt's reply must be whole.
     Clock::time_point deadline_{};
+    // When responseTimer_ fires, if it runs.
+    Clock::time_point responseDue_{};
     // The latest moment the request goes out, however noisy the line.
     Clock::time_point quietLimit_{};
     QTimer gapTimer_;

@@ -1,16 +1,29 @@
 #include "protocol/frame.h"
 
 namespace tlx::protocol {
+namespace {
+
+// The CRC of each byte value alone, bit by bit with the reflected polynomial 0xA001: a byte then
+// costs one lookup, not eight shifts (every frame is sealed or checked at least twice).
+constexpr std::array<quint16, 256> crcTable() {
+    std::array<quint16, 256> table{};
+    for (unsigned value = 0; value < table.size(); ++value) {
+        unsigned crc = value;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1U) ? (crc >> 1) ^ 0xA001U : crc >> 1;
+        table[value] = static_cast<quint16>(crc);
+    }
+    return table;
+}
+
+constexpr std::array<quint16, 256> CrcTable = crcTable();
+
+} // namespace
 
 quint16 crc16Modbus(const quint8* data, qsizetype count) {
     quint16 crc = 0xFFFF;
-    for (qsizetype i = 0; i < count; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1U) ? static_cast<quint16>((crc >> 1) ^ 0xA001U)
-                             : static_cast<quint16>(crc >> 1);
-        }
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        crc = static_cast<quint16>((crc >> 8) ^ CrcTable[(crc ^ data[i]) & 0xFFU]);
     return crc;
 }
 
@@ -61,11 +74,19 @@ QByteArray toBytes(const Frame& frame) {
 }
 
 QByteArray sealed(QByteArray bytes) {
-    const quint16 crc =
-        crc16Modbus(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
-    bytes.append(static_cast<char>(crc & 0xFF));
-    bytes.append(static_cast<char>(crc >> 8));
+    bytes.resize(bytes.size() + 2);
+    sealInPlace(bytes);
     return bytes;
+}
+
+void sealInPlace(QByteArray& frame) {
+    if (frame.size() < 2)
+        return;
+    const qsizetype body = frame.size() - 2;
+    char* data = frame.data();
+    const quint16 crc = crc16Modbus(reinterpret_cast<const quint8*>(data), body);
+    data[body] = static_cast<char>(crc & 0xFF);
+    data[body + 1] = static_cast<char>(crc >> 8);
 }
 
 bool hasValidCrc(QByteArrayView frame) {

@@ -42,6 +42,8 @@ QByteArray toBytes(const Frame& frame);
 
 // Any frame of bytes with its CRC-16/MODBUS appended, low byte first.
 QByteArray sealed(QByteArray bytes);
+// The same in a frame that has room for it: its last two bytes become the CRC of those before.
+void sealInPlace(QByteArray& frame);
 
 // The register words of a checked register-read reply (station, function, byte count, words,
 // CRC), in order.

@@ -133,6 +133,45 @@ private slots:
         QCOMPARE(master.counters().crcErrors, 0);
     }
 
+    // Each request submitted from the finished() of the one before takes its response timer over.
+    // That timer fires first, about 150 ms into the next request's time-out of 300 ms, and the
+    // request still gets its whole time-out: a late reply is taken, a missing one times out.
+    void requestSubmittedFromFinishedKeepsItsWholeTimeOut_data() {
+        QTest::addColumn<QList<int>>("stations");
+        QTest::addColumn<QList<Status>>("statuses");
+        QTest::newRow("every reply 150 ms late")
+            << QList<int>{1, 1, 1, 1} << QList<Status>(4, Status::Ok);
+        QTest::newRow("then a station that never answers")
+            << QList<int>{1, 2} << QList<Status>{Status::Ok, Status::NoAnswer};
+    }
+
+    void requestSubmittedFromFinishedKeepsItsWholeTimeOut() {
+        QFETCH(QList<int>, stations);
+        QFETCH(QList<Status>, statuses);
+        SimLine line;
+        QVERIFY(line.start({"--late", "100", "--late-ms", "150"}));
+        constexpr std::chrono::milliseconds Timeout(300);
+        RtuMaster master(*line.port, {9600, Timeout, 0, std::nullopt});
+        QList<Status> ended;
+        QElapsedTimer sinceSubmit;
+        auto submitNext = [&] {
+            sinceSubmit.start();
+            const auto station = static_cast<quint8>(stations.at(ended.size()));
+            return master.submit(
+                protocol::registerRead(station, protocol::Temperature, protocol::ReadingCount));
+        };
+        connect(&master, &RtuMaster::finished, &master, [&](const Outcome& outcome) {
+            if (outcome.status == Status::NoAnswer)
+                QVERIFY(sinceSubmit.elapsed() >= Timeout.count());
+            ended.append(outcome.status);
+            if (ended.size() < stations.size())
+                submitNext();
+        });
+        QVERIFY(submitNext());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), stations.size(), 10000);
+        QCOMPARE(ended, statuses);
+    }
+
     void exceptionIsNamedNotRetried() {
         SimLine line;
         QVERIFY(line.start({}));
