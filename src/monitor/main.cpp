@@ -158,5 +158,6 @@ int main(int argc, char** argv) {
     const QString path = parser.isSet(config) ? parser.value(config) : places.configFile;
     const int code = runMonitor(path, webConfigFile, serviceRun);
     serviceRun.stopped(code);
+    platform::endProcess(code);
     return code;
 }

@@ -33,4 +33,11 @@ private:
 // (SIGHUP), it says so.
 QString requestReload();
 
+// Ends the monitor's process with its exit code once the monitor has stopped. Windows' exit ends
+// the other threads wherever they are (the system's own and Qt's among them) before the
+// libraries' teardown, which can then wait for ever on a lock that such a thread held
+// (libstdc++'s, on winpthreads' key lock): there the process ends without that teardown.
+// Elsewhere it returns, and main returns the code.
+void endProcess(int exitCode);
+
 } // namespace tlx::platform

@@ -13,4 +13,6 @@ QString requestReload() {
     return QStringLiteral("this system has no reload request");
 }
 
+void endProcess(int) {}
+
 } // namespace tlx::platform

@@ -54,4 +54,6 @@ QString requestReload() {
     return QStringLiteral("SIGHUP reads the configuration again here");
 }
 
+void endProcess(int) {}
+
 } // namespace tlx::platform

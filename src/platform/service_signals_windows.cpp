@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <sddl.h>
 
 // Ctrl+C, Ctrl+Break and the console's closing stop; --reload sets a named event that the event
@@ -106,6 +107,12 @@ QString requestReload() {
     if (error == ERROR_FILE_NOT_FOUND)
         return QStringLiteral("no monitor runs on this PC");
     return qt_error_string(static_cast<int>(error));
+}
+
+void endProcess(int exitCode) {
+    // The C runtime's own teardown does not run: what it holds for the standard streams first.
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
 }
 
 } // namespace tlx::platform
