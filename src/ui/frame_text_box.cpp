@@ -35,7 +35,6 @@ FrameTextBox::LookKey FrameTextBox::currentKey() const {
             static_cast<int>(palette().currentColorGroup()),
             palette().cacheKey(),
             area->palette().cacheKey(),
-            font().key(),
             static_cast<int>(layoutDirection()),
             isEnabled()};
 }

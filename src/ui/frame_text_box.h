@@ -24,9 +24,9 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // Everything the drawing of the text area depends on while the box is left alone.
-    using LookKey =
-        std::tuple<QString, QSize, qreal, int, int, int, qint64, qint64, QString, int, bool>;
+    // Everything the drawing of the text area depends on while the box is left alone, but for
+    // its font and style: a change of either forgets every look.
+    using LookKey = std::tuple<QString, QSize, qreal, int, int, int, qint64, qint64, int, bool>;
     LookKey currentKey() const;
     bool leftAlone() const;
     // Draws the current look on an image; posted from a paint, which an image drawn inside it

@@ -115,6 +115,27 @@ private slots:
         QVERIFY(looks[2] == looks[0]);
         QVERIFY(looks[3] == looks[1]);
     }
+
+    // The looks are kept by text, size and palette, not by font: a new font draws anew.
+    void newFontIsDrawnNotCopied() {
+        WindowFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const auto replyShown = [&f] {
+            f.window->Timer2_Timer();
+            QCoreApplication::processEvents();
+            f.port.arrive(DataReply);
+            QCoreApplication::processEvents();
+            return textAreaOnScreen(f);
+        };
+        replyShown();
+        const QImage before = replyShown();
+        auto* box = f.get<QPlainTextEdit>(QStringLiteral("txtState"));
+        QFont larger = box->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        box->setFont(larger);
+        QVERIFY(replyShown() != before);
+    }
 };
 
 QTEST_MAIN(TestPartialRepaint)
