@@ -44,7 +44,7 @@ LinePoller::LinePoller(const LineConfig& line, const QString& configDir, Station
       rounds_(
           planOf(line), [this] { return makeLink(); }, this),
       forwards_(line.name,
-                line.serve ? line.serve->forwardsPerRound : ServeConfig{}.forwardsPerRound) {
+                line.serve ? line.serve->forwardsPerRound : ServeConfig{}.forwardsPerRound, this) {
     makeLabels();
     new LineOverrun(line_, rounds_, this);
     connect(&rounds_, &sensor::RoundPoller::polled, this, &LinePoller::onPolled);

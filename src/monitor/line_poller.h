@@ -63,6 +63,8 @@ private:
     // The line and its engine, from the first time the port names an endpoint.
     modbus::OpenedLine link_;
     sensor::RoundPoller rounds_;
+    // A child, as rounds_ is, so that it moves to the poller's thread with it: the rounds'
+    // signals reach it there, and the requests it forwards go out and end on the engine's thread.
     LineForwards forwards_;
     QHash<int, QString> labels_; // "3 (Office)" in messages
     QSet<int> silent_;           // stations whose last poll failed, as the log said
