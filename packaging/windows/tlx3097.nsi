@@ -69,6 +69,7 @@ SectionEnd
 
 ; The example configuration beside the program; the service's own in %ProgramData%\tlx3097 (with
 ; its history and log), the example copied there only when none is there: an edited one stays.
+; --install-service then gives that folder its own rights, which the copy inherits.
 Section /o "TLX3097 Monitor service" SecMonitor
   SetOutPath "$INSTDIR"
   File "${STAGE}\tlx3097-monitor.exe"

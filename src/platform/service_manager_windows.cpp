@@ -1,10 +1,15 @@
 #include "platform/service_manager.h"
 
+#include "platform/service_places.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <future>
 #include <memory>
@@ -66,6 +71,32 @@ bool describe(SC_HANDLE service) {
            ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
 }
 
+// The service's folder (its configuration, history and log), which a LocalSystem service
+// follows: only SYSTEM and the administrators change it, users read it, and nothing comes from
+// %ProgramData%, whose inherited rights let any user create files in a new folder. Files already
+// there inherit the same rights (0x1200a9: read and execute). Returns why it cannot, or an empty
+// text.
+QString protectFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("it is not a folder and cannot be made one");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1,
+            &descriptor, nullptr))
+        return lastError();
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    std::wstring path = folder.toStdWString();
+    const DWORD result =
+        SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    return result == ERROR_SUCCESS ? QString() : qt_error_string(static_cast<int>(result));
+}
+
 bool asService = false;
 
 } // namespace
@@ -81,8 +112,13 @@ ServiceChange installService(const QStringList& arguments) {
         return {false, QStringLiteral("cannot reach the Service Control Manager: %1 (run it as "
                                       "an administrator)")
                            .arg(lastError())};
-    const std::wstring command = commandLine(arguments);
     const QString name = QString::fromWCharArray(ServiceName);
+    const QString folder = monitorPlaces(true).stateFolder;
+    if (const QString why = protectFolder(folder); !why.isEmpty())
+        return {false, QStringLiteral("cannot install the service %1: cannot restrict %2 to the "
+                                      "administrators: %3")
+                           .arg(name, folder, why)};
+    const std::wstring command = commandLine(arguments);
     QString done =
         QStringLiteral("installed the service %1: %2").arg(name, QString::fromStdWString(command));
     Handle service =
