@@ -24,7 +24,7 @@ import random
 import statistics
 
 MS = 1000  # microseconds
-N = 30  # stations on the line (--stations)
+STATIONS = 30
 INTERVAL = 1000 * MS
 READ = 30 * MS
 ATTEMPT = 248 * MS
@@ -73,15 +73,16 @@ class Line:
     """One line's rounds from time 0, its stations silent from t0 on (an attempt that starts
     then or later), for the policy."""
 
-    def __init__(self, policy, dead, t0, until):
+    def __init__(self, policy, stations, dead, t0, until):
         self.p = policy
+        self.n = stations
         self.dead = dead
         self.t0 = t0
         self.until = until
         self.now = 0
-        self.failures = [0] * (N + 1)
-        self.next_try = [0] * (N + 1)
-        self.last_ok = [None] * (N + 1)
+        self.failures = [0] * (stations + 1)
+        self.next_try = [0] * (stations + 1)
+        self.last_ok = [None] * (stations + 1)
         self.gaps = []  # of live stations, ending at or after t0
         self.down = {}  # silent station: end of its first failed poll
         self.backed_off = {}  # silent station: when it reached its back-off
@@ -96,7 +97,7 @@ class Line:
             end = self.round(start)
             boundary = (start // INTERVAL + 1) * INTERVAL
             start = end if end >= boundary else boundary
-        for s in range(1, N + 1):
+        for s in range(1, self.n + 1):
             if s not in self.dead and self.last_ok[s] is not None:
                 self.gaps.append(self.until - self.last_ok[s])  # a gap still open
         return self
@@ -128,7 +129,7 @@ class Line:
     def round(self, start):
         p = self.p
         self.now = start
-        order = [1 + (self.offset + i) % N for i in range(N)]
+        order = [1 + (self.offset + i) % self.n for i in range(self.n)]
         probed = False
         failed = 0  # attempts that failed in this round
         first_read = None  # end of the round's first good read
@@ -137,12 +138,12 @@ class Line:
             if self.failures[s] == 0:
                 if failed and self.cuts(start, failed, first_read):
                     if p.resume:
-                        self.offset = (self.offset + position) % N
+                        self.offset = (self.offset + position) % self.n
                     break
                 if any(w[0] == s for w in self.waiting):
                     continue
                 tries = 1 + RETRIES if not p.behind else 1
-                for t in range(tries):
+                for _ in range(tries):
                     ok = self.attempt(s)
                     if ok:
                         break
@@ -205,7 +206,7 @@ class Line:
 def bound(last_ok, free, dead):
     """The least worst gap of any order of the asks from `free` on (see the module's text)."""
     jobs = []
-    for s in range(1, N + 1):
+    for s in range(1, len(last_ok)):
         r = last_ok[s]
         if r is None:
             continue
@@ -219,9 +220,9 @@ def bound(last_ok, free, dead):
     return worst
 
 
-def case(policy, dead, phase):
+def case(policy, stations, dead, phase):
     t0 = WARM_UP + phase
-    line = Line(policy, frozenset(dead), t0, t0 + HORIZON).run()
+    line = Line(policy, stations, frozenset(dead), t0, t0 + HORIZON).run()
     down = max(line.down.values(), default=None)
     backed = max(line.backed_off.values(), default=None)
     return {
@@ -237,19 +238,30 @@ def numbers(stations):
     return ",".join(str(s) for s in stations)
 
 
-def patterns(seed, per_size):
+def at_worst_moment(stations, dead, moments=20):
+    """The round poller's worst live gap and the bound, each over the moments of a round at which
+    the stations may die, in µs."""
+    gap = low = 0
+    for i in range(moments):
+        figures = case(POLICIES[1], stations, dead, i * INTERVAL // moments)
+        gap = max(gap, figures["gap"])
+        low = max(low, bound(*figures["state"], set(dead)))
+    return gap, low
+
+
+def patterns(seed, per_size, n):
     rng = random.Random(seed)
-    last = list(range(N - 4, N + 1))
-    scattered = [N * k // 6 for k in range(1, 6)]
+    last = list(range(n - 4, n + 1))
+    scattered = [n * k // 6 for k in range(1, 6)]
     one_answers = last[:3] + last[4:]
     groups = [
-        (f"the last five, {last[0]}-{N}", [last]),
+        (f"the last five, {last[0]}-{n}", [last]),
         (f"the scattered five, {numbers(scattered)}", [scattered]),
         (f"{numbers(one_answers)} ({last[3]} answers)", [one_answers]),
-        (f"five in a row, each start 1-{N - 4}", [list(range(a, a + 5)) for a in range(1, N - 3)]),
+        (f"five in a row, each start 1-{n - 4}", [list(range(a, a + 5)) for a in range(1, n - 3)]),
     ]
     for size in range(1, 9):
-        sets = {tuple(sorted(rng.sample(range(1, N + 1), size))) for _ in range(per_size)}
+        sets = {tuple(sorted(rng.sample(range(1, n + 1), size))) for _ in range(per_size)}
         groups.append((f"random sets of {size}", [list(s) for s in sorted(sets)]))
     return groups
 
@@ -259,18 +271,18 @@ def seconds(us):
 
 
 def main():
-    global N
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--moments", type=int, default=20,
                         help="moments of a round at which the stations die (default 20)")
     parser.add_argument("--sets", type=int, default=40,
                         help="random sets of each size from 1 to 8 (default 40)")
-    parser.add_argument("--stations", type=int, default=30, help="on the line (default 30)")
+    parser.add_argument("--stations", type=int, default=STATIONS,
+                        help=f"on the line (default {STATIONS})")
     parser.add_argument("--seed", type=int, default=47)
     options = parser.parse_args()
-    N = options.stations
+    n = options.stations
     phases = [i * INTERVAL // options.moments for i in range(options.moments)]
-    groups = patterns(options.seed, options.sets)
+    groups = patterns(options.seed, options.sets, n)
     today = POLICIES[1]
 
     results = {}  # (group, policy name) -> list of per-case figures
@@ -279,18 +291,18 @@ def main():
     for title, sets in groups:
         for dead in sets:
             for phase in phases:
-                base = case(today, dead, phase)
+                base = case(today, n, dead, phase)
                 last_ok, free = base["state"]
                 b = bound(last_ok, free, set(dead))
                 bounds.setdefault(title, []).append(b)
                 if b <= TARGET:
                     within.append(base["gap"])
                 for policy in POLICIES:
-                    figures = base if policy is today else case(policy, dead, phase)
+                    figures = base if policy is today else case(policy, n, dead, phase)
                     figures["worse"] = figures["gap"] - base["gap"]
                     results.setdefault((title, policy.name), []).append(figures)
 
-    print(f"{N} stations, {READ // MS} ms a read, {ATTEMPT // MS} ms an attempt at a silent one, "
+    print(f"{n} stations, {READ // MS} ms a read, {ATTEMPT // MS} ms an attempt at a silent one, "
           f"{INTERVAL // MS} ms interval, {RETRIES} retry; deaths at {options.moments} moments "
           f"of a round; {options.sets} random sets of each size.\n")
     print("Worst live gap from the moment they die, s (bound: no rule does better on the pattern "
