@@ -27,9 +27,12 @@ QImage::Format screenFormat(const QWidget& widget) {
     return QImage::Format_ARGB32_Premultiplied;
 }
 
-// Events that neither read nor change the document, its layout or the scroll bars.
+// Events that neither read nor change the document, its layout or the scroll bars. The queued
+// calls a box gets are its own look to keep and the scroll area's showing of its scroll bars,
+// which reads the bars alone.
 bool leavesDocumentAlone(const QEvent& event) {
     switch (event.type()) {
+    case QEvent::MetaCall:
     case QEvent::Paint:
     case QEvent::UpdateRequest:
     case QEvent::UpdateLater:
@@ -107,6 +110,7 @@ QString FrameTextBox::text() const {
 }
 
 void FrameTextBox::setDocumentText(const QString& text) {
+    ++documentVersion_;
     documentStale_ = false;
     waiting_ = text;
     setPlainText(text);
@@ -123,6 +127,11 @@ void FrameTextBox::setDocumentText(const QString& text) {
 void FrameTextBox::buildDocument() {
     if (documentStale_)
         setDocumentText(waiting_);
+}
+
+void FrameTextBox::reached() {
+    buildDocument();
+    ++documentVersion_;
 }
 
 FrameTextBox::LayoutKey FrameTextBox::layoutKey(const QString& text) const {
@@ -169,12 +178,16 @@ void FrameTextBox::setExtent(const Extent& extent) {
 
 bool FrameTextBox::event(QEvent* event) {
     if (!leavesDocumentAlone(*event))
-        buildDocument();
+        reached();
     return QPlainTextEdit::event(event);
 }
 
 void FrameTextBox::paintEvent(QPaintEvent* event) {
-    if (drawingLook_ || !leftAlone()) {
+    if (drawingLook_) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    if (!leftAlone()) {
         buildDocument();
         QPlainTextEdit::paintEvent(event);
         return;
@@ -183,6 +196,8 @@ void FrameTextBox::paintEvent(QPaintEvent* event) {
     if (look == looks_.end()) {
         buildDocument();
         QPlainTextEdit::paintEvent(event);
+        lookToKeep_ = lookKey(text(), verticalScrollBar()->value());
+        lookToKeepVersion_ = documentVersion_;
         if (!keepPosted_) {
             keepPosted_ = true;
             QMetaObject::invokeMethod(this, &FrameTextBox::keepLook, Qt::QueuedConnection);
@@ -195,10 +210,9 @@ void FrameTextBox::paintEvent(QPaintEvent* event) {
 
 void FrameTextBox::keepLook() {
     keepPosted_ = false;
-    if (documentStale_ || !leftAlone() || !viewport()->isVisible())
-        return;
-    const LookKey key = lookKey(text(), verticalScrollBar()->value());
-    if (hasLook(key))
+    // A text waiting outside the document leaves the document, and so its look, as it was.
+    if (lookToKeepVersion_ != documentVersion_ || !leftAlone() || !viewport()->isVisible() ||
+        hasLook(lookToKeep_))
         return;
     if (looks_.size() >= MaxLooks)
         looks_.clear();
@@ -209,10 +223,11 @@ void FrameTextBox::keepLook() {
     drawingLook_ = true;
     area->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     drawingLook_ = false;
-    looks_.emplace_back(key, image);
+    looks_.emplace_back(lookToKeep_, image);
 }
 
 void FrameTextBox::forgetLooks() {
+    ++documentVersion_;
     looks_.clear();
     layouts_.clear();
 }
@@ -226,7 +241,7 @@ void FrameTextBox::changeEvent(QEvent* event) {
 
 bool FrameTextBox::viewportEvent(QEvent* event) {
     if (!leavesDocumentAlone(*event))
-        buildDocument();
+        reached();
     // A drag over the box draws where it would drop.
     if (event->type() == QEvent::DragEnter)
         dragOver_ = true;
@@ -238,14 +253,14 @@ bool FrameTextBox::viewportEvent(QEvent* event) {
 bool FrameTextBox::eventFilter(QObject* watched, QEvent* event) {
     // A click or the wheel on the scroll bar scrolls the document.
     if (watched == verticalScrollBar() && !leavesDocumentAlone(*event))
-        buildDocument();
+        reached();
     return QPlainTextEdit::eventFilter(watched, event);
 }
 
 void FrameTextBox::accessibilityActiveChanged(bool active) {
     // Assistive technology reads the document.
     if (active)
-        buildDocument();
+        reached();
 }
 
 } // namespace tlx

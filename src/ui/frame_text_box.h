@@ -51,9 +51,13 @@ private:
     void setExtent(const Extent& extent);
     // The text waiting in the box goes into the document, as setPlainText would have put it.
     void buildDocument();
+    // An event that may reach the document: the text waiting is built, a look not yet kept is
+    // not kept.
+    void reached();
     void setDocumentText(const QString& text);
-    // Draws the current look on an image; posted from a paint, which an image drawn inside it
-    // would disturb.
+    // Draws the look the last paint drew on an image, if the document is still as it was then
+    // (the next text may be waiting outside it already); posted from a paint, which an image
+    // drawn inside it would disturb.
     void keepLook();
     void forgetLooks();
     void accessibilityActiveChanged(bool active) override;
@@ -62,6 +66,9 @@ private:
     bool documentStale_ = false;
     std::vector<std::pair<LayoutKey, Extent>> layouts_;
     std::vector<std::pair<LookKey, QImage>> looks_;
+    quint64 documentVersion_ = 0;
+    LookKey lookToKeep_;
+    quint64 lookToKeepVersion_ = 0;
     bool drawingLook_ = false;
     bool keepPosted_ = false;
     bool dragOver_ = false;

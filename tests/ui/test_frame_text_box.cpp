@@ -23,6 +23,7 @@ using namespace tlx;
 namespace {
 
 const QString Reply = QStringLiteral(" 01 03 06 08 55 13 5E 00 64 C8 D8");
+const QString OtherReply = QStringLiteral(" 01 03 06 09 C4 17 70 00 64 D5 B9");
 const QString LongReply = QStringLiteral(" 5A").repeated(200);
 
 // Everything a user or a program can see of a box.
@@ -124,6 +125,20 @@ private slots:
     void worksAsABoxGivenEveryText_data() {
         QTest::addColumn<Action>("action");
         QTest::newRow("left alone") << Action([](QPlainTextEdit&, const Show&) {});
+        // As in back-to-back 单次: each paint is followed by the next text before the box keeps
+        // its look.
+        QTest::newRow("texts back to back") << Action([](QPlainTextEdit& box, const Show& show) {
+            const auto paint = [&box] {
+                QCoreApplication::sendPostedEvents(box.window(), QEvent::UpdateRequest);
+            };
+            for (int i = 0; i < 3; ++i) {
+                show(OtherReply);
+                paint();
+                show(QString());
+                paint();
+            }
+            show(OtherReply);
+        });
         QTest::newRow("click in the text") << Action([](QPlainTextEdit& box, const Show&) {
             QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, QPoint(60, 8));
         });
