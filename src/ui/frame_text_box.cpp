@@ -27,12 +27,9 @@ QImage::Format screenFormat(const QWidget& widget) {
     return QImage::Format_ARGB32_Premultiplied;
 }
 
-// Events that neither read nor change the document, its layout or the scroll bars. The queued
-// calls a box gets are its own look to keep and the scroll area's showing of its scroll bars,
-// which reads the bars alone.
+// Events that neither read nor change the document, its layout or the scroll bars.
 bool leavesDocumentAlone(const QEvent& event) {
     switch (event.type()) {
-    case QEvent::MetaCall:
     case QEvent::Paint:
     case QEvent::UpdateRequest:
     case QEvent::UpdateLater:
@@ -88,13 +85,14 @@ FrameTextBox::~FrameTextBox() {
 }
 
 void FrameTextBox::showText(const QString& text) {
-    // A text laid out before at this size, whose look is kept, waits in the box: its scroll bar
-    // is set as the layout left it, quietly, since the scroll area and the document have nothing
-    // to follow while the text is not in the document.
+    // A text laid out before at this size waits in the box: its scroll bar is set as the layout
+    // left it, quietly, since the scroll area and the document have nothing to follow while the
+    // text is not in the document. A paint with no look kept for it builds the document; back-to-
+    // back 单次 show the next request's empty box before the reply is ever painted.
     if (leftAlone() && verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn &&
         horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
         const auto layout = findEntry(layouts_, layoutKey(text));
-        if (layout != layouts_.end() && hasLook(lookKey(text, std::get<4>(layout->second)))) {
+        if (layout != layouts_.end()) {
             waiting_ = text;
             documentStale_ = true;
             setExtent(layout->second);
@@ -110,7 +108,6 @@ QString FrameTextBox::text() const {
 }
 
 void FrameTextBox::setDocumentText(const QString& text) {
-    ++documentVersion_;
     documentStale_ = false;
     waiting_ = text;
     setPlainText(text);
@@ -127,11 +124,6 @@ void FrameTextBox::setDocumentText(const QString& text) {
 void FrameTextBox::buildDocument() {
     if (documentStale_)
         setDocumentText(waiting_);
-}
-
-void FrameTextBox::reached() {
-    buildDocument();
-    ++documentVersion_;
 }
 
 FrameTextBox::LayoutKey FrameTextBox::layoutKey(const QString& text) const {
@@ -178,16 +170,12 @@ void FrameTextBox::setExtent(const Extent& extent) {
 
 bool FrameTextBox::event(QEvent* event) {
     if (!leavesDocumentAlone(*event))
-        reached();
+        buildDocument();
     return QPlainTextEdit::event(event);
 }
 
 void FrameTextBox::paintEvent(QPaintEvent* event) {
-    if (drawingLook_) {
-        QPlainTextEdit::paintEvent(event);
-        return;
-    }
-    if (!leftAlone()) {
+    if (drawingLook_ || !leftAlone()) {
         buildDocument();
         QPlainTextEdit::paintEvent(event);
         return;
@@ -196,8 +184,6 @@ void FrameTextBox::paintEvent(QPaintEvent* event) {
     if (look == looks_.end()) {
         buildDocument();
         QPlainTextEdit::paintEvent(event);
-        lookToKeep_ = lookKey(text(), verticalScrollBar()->value());
-        lookToKeepVersion_ = documentVersion_;
         if (!keepPosted_) {
             keepPosted_ = true;
             QMetaObject::invokeMethod(this, &FrameTextBox::keepLook, Qt::QueuedConnection);
@@ -210,9 +196,10 @@ void FrameTextBox::paintEvent(QPaintEvent* event) {
 
 void FrameTextBox::keepLook() {
     keepPosted_ = false;
-    // A text waiting outside the document leaves the document, and so its look, as it was.
-    if (lookToKeepVersion_ != documentVersion_ || !leftAlone() || !viewport()->isVisible() ||
-        hasLook(lookToKeep_))
+    if (documentStale_ || !leftAlone() || !viewport()->isVisible())
+        return;
+    const LookKey key = lookKey(text(), verticalScrollBar()->value());
+    if (hasLook(key))
         return;
     if (looks_.size() >= MaxLooks)
         looks_.clear();
@@ -223,11 +210,10 @@ void FrameTextBox::keepLook() {
     drawingLook_ = true;
     area->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     drawingLook_ = false;
-    looks_.emplace_back(lookToKeep_, image);
+    looks_.emplace_back(key, image);
 }
 
 void FrameTextBox::forgetLooks() {
-    ++documentVersion_;
     looks_.clear();
     layouts_.clear();
 }
@@ -241,7 +227,7 @@ void FrameTextBox::changeEvent(QEvent* event) {
 
 bool FrameTextBox::viewportEvent(QEvent* event) {
     if (!leavesDocumentAlone(*event))
-        reached();
+        buildDocument();
     // A drag over the box draws where it would drop.
     if (event->type() == QEvent::DragEnter)
         dragOver_ = true;
@@ -253,14 +239,14 @@ bool FrameTextBox::viewportEvent(QEvent* event) {
 bool FrameTextBox::eventFilter(QObject* watched, QEvent* event) {
     // A click or the wheel on the scroll bar scrolls the document.
     if (watched == verticalScrollBar() && !leavesDocumentAlone(*event))
-        reached();
+        buildDocument();
     return QPlainTextEdit::eventFilter(watched, event);
 }
 
 void FrameTextBox::accessibilityActiveChanged(bool active) {
     // Assistive technology reads the document.
     if (active)
-        reached();
+        buildDocument();
 }
 
 } // namespace tlx

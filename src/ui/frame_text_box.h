@@ -15,7 +15,8 @@ namespace tlx {
 // focus, no selection, no drag over it, no assistive technology) it draws each look of its text
 // area once, on an image outside any paint, and then copies it; a text it has shown before then
 // only sets the scroll bar as its layout did and waits in the box, built into the document at
-// the first event that could reach the document (a click, the wheel, focus, a resize...).
+// the first event that could reach the document (a click, the wheel, focus, a resize...) or at
+// a paint with no look kept for it.
 class FrameTextBox : public QPlainTextEdit, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
@@ -51,13 +52,9 @@ private:
     void setExtent(const Extent& extent);
     // The text waiting in the box goes into the document, as setPlainText would have put it.
     void buildDocument();
-    // An event that may reach the document: the text waiting is built, a look not yet kept is
-    // not kept.
-    void reached();
     void setDocumentText(const QString& text);
-    // Draws the look the last paint drew on an image, if the document is still as it was then
-    // (the next text may be waiting outside it already); posted from a paint, which an image
-    // drawn inside it would disturb.
+    // Draws the current look on an image; posted from a paint, which an image drawn inside it
+    // would disturb.
     void keepLook();
     void forgetLooks();
     void accessibilityActiveChanged(bool active) override;
@@ -66,9 +63,6 @@ private:
     bool documentStale_ = false;
     std::vector<std::pair<LayoutKey, Extent>> layouts_;
     std::vector<std::pair<LookKey, QImage>> looks_;
-    quint64 documentVersion_ = 0;
-    LookKey lookToKeep_;
-    quint64 lookToKeepVersion_ = 0;
     bool drawingLook_ = false;
     bool keepPosted_ = false;
     bool dragOver_ = false;

@@ -125,8 +125,8 @@ private slots:
     void worksAsABoxGivenEveryText_data() {
         QTest::addColumn<Action>("action");
         QTest::newRow("left alone") << Action([](QPlainTextEdit&, const Show&) {});
-        // As in back-to-back 单次: each paint is followed by the next text before the box keeps
-        // its look.
+        // A text whose look the box has not kept yet, painted while it waits outside the
+        // document, and the next text before the box keeps the look.
         QTest::newRow("texts back to back") << Action([](QPlainTextEdit& box, const Show& show) {
             const auto paint = [&box] {
                 QCoreApplication::sendPostedEvents(box.window(), QEvent::UpdateRequest);
