@@ -7,6 +7,7 @@
 #include "ui/app_icon.h"
 #include "ui/click_label.h"
 #include "ui/fonts.h"
+#include "ui/frame_text_box.h"
 #include "ui/line_text.h"
 #include "ui/port_list.h"
 
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -142,7 +142,7 @@ void FrmMain::lblurl_Click() {
 }
 
 void FrmMain::setStateText(const QString& text) {
-    txtState->setPlainText(text);
+    txtState->showText(text);
 }
 
 void FrmMain::setCommandText(const QString& text) {

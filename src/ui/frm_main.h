@@ -16,13 +16,13 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QStyle;
 
 namespace tlx {
 
 class CommControl;
+class FrameTextBox;
 class MessageBoxes;
 
 // The tool's one window: every control, the polling timer, and the commands behind the buttons.
@@ -102,7 +102,7 @@ private:
     QLineEdit* txtDataLength = nullptr;
     QLineEdit* txtTimerSet = nullptr;
     QLineEdit* txtCommand = nullptr;
-    QPlainTextEdit* txtState = nullptr;
+    FrameTextBox* txtState = nullptr;
     QComboBox* Combo1 = nullptr;
     QComboBox* Combo2 = nullptr;
     QLabel* lblErrCounter = nullptr;

@@ -5,14 +5,12 @@
 #include "ui/frame_text_box.h"
 #include "ui/frm_main.h"
 #include "ui/port_list.h"
-#include "ui/quiet_scroll_bar.h"
 #include "ui/slanted_line.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -254,7 +252,6 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
         QFont hex = edit->font();
         hex.setStyleStrategy(QFont::PreferNoShaping);
         edit->setFont(hex);
-        edit->setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, edit));
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return edit;
@@ -316,7 +313,7 @@ void FrmMain::buildControls() {
     txtDataLength = edit("txtDataLength");
     txtTimerSet = edit("txtTimerSet");
     txtCommand = edit("txtCommand");
-    txtState = qobject_cast<QPlainTextEdit*>(controls_.value(QStringLiteral("txtState")));
+    txtState = qobject_cast<FrameTextBox*>(controls_.value(QStringLiteral("txtState")));
     Combo1 = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("Combo1")));
     Combo2 = qobject_cast<QComboBox*>(controls_.value(QStringLiteral("Combo2")));
     lblErrCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblErrCounter")));

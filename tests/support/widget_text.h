@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/frame_text_box.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,8 @@ namespace tlx::test {
 inline QString widgetText(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w))
         return e->text();
+    if (auto* box = qobject_cast<const FrameTextBox*>(w))
+        return box->text();
     if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
         return p->toPlainText();
     if (auto* l = qobject_cast<const QLabel*>(w))
