@@ -5,6 +5,7 @@
 #include "modbus/line_open.h"
 #include "modbus/line_timing.h"
 #include "modbus/rtu_master.h"
+#include "platform/event_dispatcher.h"
 #include "process_stats.h"
 #include "protocol/frame.h"
 #include "protocol/protocol.h"
@@ -28,6 +29,8 @@ constexpr int Baud = 9600;
 } // namespace
 
 int main(int argc, char** argv) {
+    // The command line's dispatcher (src/cli/main.cpp).
+    platform::useManySocketsDispatcherOnMainThread();
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s DEVICE|URL COUNT\n", argv[0]);

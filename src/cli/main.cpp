@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/line_options.h"
 #include "platform/console.h"
+#include "platform/event_dispatcher.h"
 #include "platform/signal_watch.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ int runCommand(const Command& command, const QStringList& arguments, const QStri
 } // namespace
 
 int main(int argc, char** argv) {
+    tlx::platform::useManySocketsDispatcherOnMainThread();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tlx3097-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TLX_VERSION));
