@@ -24,11 +24,14 @@ HistoryPoint gapAt(qint64 msecs, StationState state) {
 History::History(const StationBoard& board, const HistoryConfig& config, QObject* parent)
     : QObject(parent), config_(config),
       file_(config.path.isEmpty() ? historyDefaultPath() : config.path) {
+    file_.cachePagesFor(board.stations().size());
     pause_.open();
     // The time the monitor was not running is a gap: no line is drawn across it.
     for (const StationView& station : board.stations())
         track(station.line, station.station);
     connect(&board, &StationBoard::stationChanged, this, &History::record);
+    connect(&board, &StationBoard::reconfigured, this,
+            [this, &board] { file_.cachePagesFor(board.stations().size()); });
     flushTimer_.setInterval(1000);
     connect(&flushTimer_, &QTimer::timeout, this, [this] {
         flush();

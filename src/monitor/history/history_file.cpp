@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace tlx::monitor::history {
@@ -30,6 +31,11 @@ CREATE TABLE IF NOT EXISTS calibration(
   station INTEGER NOT NULL, time INTEGER NOT NULL, register INTEGER NOT NULL, old INTEGER,
   value INTEGER NOT NULL, client TEXT NOT NULL);
 )";
+
+// SQLite's default page cache; it holds the newest pages of about 450 stations.
+constexpr qsizetype DefaultCacheKiB = 2000;
+// A page of 4 KiB with its header, and room for the inner pages of the tables' trees.
+constexpr qsizetype CacheKiBPerStation = 6;
 
 // A prepared statement, finalized however the scope ends.
 class Statement {
@@ -133,7 +139,20 @@ HistoryFile::Result HistoryFile::open() {
     }
     if (!result.ok())
         close();
+    else
+        applyCacheSize();
     return result;
+}
+
+void HistoryFile::cachePagesFor(qsizetype stations) {
+    cacheKiB_ = std::max(DefaultCacheKiB, stations * CacheKiBPerStation);
+    if (db_ != nullptr)
+        applyCacheSize();
+}
+
+void HistoryFile::applyCacheSize() {
+    if (cacheKiB_ > 0)
+        run(QByteArray("PRAGMA cache_size=-" + QByteArray::number(cacheKiB_)).constData());
 }
 
 void HistoryFile::close() {
