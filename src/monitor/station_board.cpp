@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace tlx::monitor {
@@ -80,6 +81,16 @@ void StationBoard::reconfigure(const MonitorConfig& config, const QSet<QString>&
 const StationView* StationBoard::find(const QString& line, int station) const {
     const auto it = index_.constFind(stationKey(line, station));
     return it == index_.constEnd() ? nullptr : &stations_.at(*it);
+}
+
+std::optional<qsizetype> StationBoard::positionOf(const StationView& view) const {
+    const StationView* first = stations_.constData();
+    const StationView* end = first + stations_.size();
+    // std::less orders pointers that lie in no one array too.
+    if (std::less<const StationView*>{}(&view, first) ||
+        !std::less<const StationView*>{}(&view, end))
+        return std::nullopt;
+    return &view - first;
 }
 
 StationView* StationBoard::findMutable(const QString& line, int station) {

@@ -61,6 +61,9 @@ public:
 
     const QList<StationView>& stations() const { return stations_; }
     const StationView* find(const QString& line, int station) const;
+    // Where a view the board handed out (stationChanged's) stands in stations(), without a
+    // lookup; nothing for any other view.
+    std::optional<qsizetype> positionOf(const StationView& view) const;
     const QList<LineView>& lines() const { return lines_; }
     // Counts the reconfigurations: what is cached by a station's position holds while it stays.
     quint64 generation() const { return generation_; }

@@ -23,12 +23,17 @@ HistoryPoint gapAt(qint64 msecs, StationState state) {
 
 History::History(const StationBoard& board, const HistoryConfig& config, QObject* parent)
     : QObject(parent), config_(config),
-      file_(config.path.isEmpty() ? historyDefaultPath() : config.path) {
+      file_(config.path.isEmpty() ? historyDefaultPath() : config.path), board_(board) {
+    file_.cachePagesFor(board.stations().size());
     pause_.open();
     // The time the monitor was not running is a gap: no line is drawn across it.
     for (const StationView& station : board.stations())
         track(station.line, station.station);
     connect(&board, &StationBoard::stationChanged, this, &History::record);
+    connect(&board, &StationBoard::reconfigured, this, [this] {
+        byPosition_.clear();
+        file_.cachePagesFor(board_.stations().size());
+    });
     flushTimer_.setInterval(1000);
     connect(&flushTimer_, &QTimer::timeout, this, [this] {
         flush();
@@ -45,10 +50,27 @@ History::~History() {
     flush();
 }
 
+History::Track& History::trackOf(const StationView& station) {
+    const std::optional<qsizetype> position = board_.positionOf(station);
+    if (!position)
+        return track(station.line, station.station);
+    const auto at = static_cast<std::size_t>(*position);
+    const auto size = static_cast<std::size_t>(board_.stations().size());
+    byPosition_.resize(size, nullptr);
+    if (Track* known = byPosition_[at])
+        return *known;
+    Track& found = track(station.line, station.station);
+    byPosition_.resize(size, nullptr); // emptied if the track was new
+    byPosition_[at] = &found;
+    return found;
+}
+
 History::Track& History::track(const QString& line, int station) {
     const StationKey key = stationKey(line, station);
     if (const auto it = tracks_.find(key); it != tracks_.end())
         return *it;
+    // A new entry may move the others: their places are found again.
+    byPosition_.clear();
     Track& made = tracks_[key];
     made.line = line;
     made.station = station;
@@ -62,7 +84,7 @@ History::Track& History::track(const QString& line, int station) {
 }
 
 void History::record(const StationView& station) {
-    Track& track = this->track(station.line, station.station);
+    Track& track = trackOf(station);
     if (station.current) {
         const Reading& reading = *station.current;
         if (reading.time == track.lastReading) // a change of offsets, not a new reading

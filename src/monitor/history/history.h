@@ -58,6 +58,8 @@ private:
     };
 
     void record(const StationView& station);
+    // The station's track by its place on the board, found once after each reload.
+    Track& trackOf(const StationView& station);
     Track& track(const QString& line, int station);
     void append(Track& track, HistoryPoint point);
     void closeMinute(Track& track);
@@ -65,7 +67,9 @@ private:
     HistoryConfig config_;
     HistoryFile file_;
     HistoryPause pause_{file_};
+    const StationBoard& board_;
     QHash<StationKey, Track> tracks_;
+    std::vector<Track*> byPosition_; // by the board's positions; emptied when tracks_ changes
     std::vector<HistoryRow> samples_;
     std::vector<HistoryRow> minutes_;
     QTimer flushTimer_;

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace tlx::monitor::history {
@@ -30,6 +31,15 @@ CREATE TABLE IF NOT EXISTS calibration(
   station INTEGER NOT NULL, time INTEGER NOT NULL, register INTEGER NOT NULL, old INTEGER,
   value INTEGER NOT NULL, client TEXT NOT NULL);
 )";
+
+// SQLite's default page cache; it holds the newest pages of about 450 stations.
+constexpr qsizetype DefaultCacheKiB = 2000;
+// A page of 4 KiB with its header, and room for the inner pages of the tables' trees.
+constexpr qsizetype CacheKiBPerStation = 6;
+// SQLite checkpoints once the journal holds this many pages.
+constexpr qsizetype DefaultCheckpointPages = 1000;
+// A board whose batch is past the default checkpoint's pages checkpoints every this many batches.
+constexpr qsizetype BatchesPerCheckpoint = 4;
 
 // A prepared statement, finalized however the scope ends.
 class Statement {
@@ -125,7 +135,7 @@ HistoryFile::Result HistoryFile::open() {
         // A backup or a reader may hold the file for a moment; the next batch tries again.
         sqlite3_busy_timeout(db_, 200);
         // WAL: readers beside the writer, and a killed process loses no committed batch.
-        for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", Schema}) {
+        for (const char* sql : {"PRAGMA journal_mode=WAL", Schema}) {
             result = run(sql);
             if (!result.ok())
                 break;
@@ -133,7 +143,29 @@ HistoryFile::Result HistoryFile::open() {
     }
     if (!result.ok())
         close();
+    else
+        applyBoardSize();
     return result;
+}
+
+void HistoryFile::cachePagesFor(qsizetype stations) {
+    cacheKiB_ = std::max(DefaultCacheKiB, stations * CacheKiBPerStation);
+    if (db_ != nullptr)
+        applyBoardSize();
+}
+
+void HistoryFile::applyBoardSize() {
+    const qsizetype cacheKiB = std::max(DefaultCacheKiB, cacheKiB_);
+    run(QByteArray("PRAGMA cache_size=-" + QByteArray::number(cacheKiB)).constData());
+    // A batch past the checkpoint's pages made SQLite checkpoint, and so sync the journal, after
+    // every commit: a large board syncs the journal at each commit instead (what a power cut
+    // loses stays the batch not yet written) and copies its pages into the file once in a few
+    // batches, where every later batch rewrote the same pages.
+    const qsizetype stations = cacheKiB / CacheKiBPerStation;
+    const bool large = stations > DefaultCheckpointPages;
+    run(large ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    const qsizetype checkpoint = large ? BatchesPerCheckpoint * stations : DefaultCheckpointPages;
+    run(QByteArray("PRAGMA wal_autocheckpoint=" + QByteArray::number(checkpoint)).constData());
 }
 
 void HistoryFile::close() {

@@ -72,6 +72,12 @@ public:
         path_ = std::move(path);
     }
     bool isOpen() const { return db_ != nullptr; }
+    // Room in SQLite's page cache for every station's newest page: a second's batch writes a
+    // row on each, and a page that no longer fits is read back from the file at the next batch
+    // (and spilled into the journal before the commit). A board whose batch is past SQLite's
+    // checkpoint also syncs the journal at each commit and checkpoints once in a few batches.
+    // Now and at every open.
+    void cachePagesFor(qsizetype stations);
 
     // Opens the file, making it and its folder when missing.
     Result open();
@@ -98,10 +104,13 @@ private:
     // The fault of `what`, the transaction undone.
     Result rollback(const char* what);
     Result run(const char* sql) const;
+    // The page cache, and how the journal is synced and checkpointed, for the board's size.
+    void applyBoardSize();
     std::optional<qint64> stationId(const QString& line, int station, bool create);
 
     QString path_;
     sqlite3* db_ = nullptr;
+    qsizetype cacheKiB_ = 0;        // SQLite's default while 0
     QHash<StationKey, qint64> ids_; // station.id
 };
 

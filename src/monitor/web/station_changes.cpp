@@ -48,10 +48,14 @@ std::optional<StationChanges::Delta> StationChanges::since(const QString& versio
 }
 
 void StationChanges::note(const StationView& station) {
-    const StationView* found = board_.find(station.line, station.station);
-    if (found == nullptr)
-        return;
-    Mark& mark = marks_[found - board_.stations().data()];
+    std::optional<qsizetype> position = board_.positionOf(station);
+    if (!position) {
+        const StationView* found = board_.find(station.line, station.station);
+        if (found == nullptr)
+            return;
+        position = found - board_.stations().data();
+    }
+    Mark& mark = marks_[*position];
     const bool stateChanged =
         station.state != mark.state || station.silentSince != mark.silentSince;
     const int temperature = station.current ? station.current->temperature : 0;

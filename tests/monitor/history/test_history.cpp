@@ -105,6 +105,32 @@ private slots:
         QVERIFY(history.points("yard", 1).isEmpty());
     }
 
+    // A reload that puts the stations at other places on the board: each reading still goes to
+    // its own station's history, before and after.
+    void reloadThatMovesStationsKeepsEachHistoryItsOwn() {
+        StationBoard board(twoStations());
+        History history(board, config_);
+        board.recordReading("hall", 1, reading(21.5, 40, 1));
+        board.recordReading("hall", 2, reading(18, 55, 1));
+
+        MonitorConfig moved;
+        LineConfig yard;
+        yard.name = "yard";
+        yard.stations = {{1, "Gate", ""}};
+        LineConfig hall = twoStations().lines.first();
+        std::swap(hall.stations[0], hall.stations[1]);
+        moved.lines = {yard, hall};
+        board.reconfigure(moved, {"hall"});
+        board.recordReading("yard", 1, reading(4, 80, 2));
+        board.recordReading("hall", 1, reading(21.6, 41, 2));
+        board.recordReading("hall", 2, reading(18.1, 56, 2));
+        history.flush();
+
+        QCOMPARE(describe(history.points("hall", 1)), "1:21.5/40 2:21.6/41");
+        QCOMPARE(describe(history.points("hall", 2)), "1:18/55 2:18.1/56");
+        QCOMPARE(describe(history.points("yard", 1)), "2:4/80");
+    }
+
     void clockSteppedBackKeepsTimesIncreasing() {
         StationBoard board(twoStations());
         History history(board, config_);
