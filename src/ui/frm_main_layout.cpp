@@ -319,9 +319,12 @@ void FrmMain::buildControls() {
     lblErrCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblErrCounter")));
     lblCounter = qobject_cast<QLabel*>(controls_.value(QStringLiteral("lblCounter")));
     // The counters change at every poll: at a fixed size a new text posts no layout request to
-    // their frame, and their digits, like the hex bytes, need no shaping.
+    // their frame, and their digits, like the hex bytes, need no shaping. Filled with the
+    // window's own background, which is all their frame shows beneath them, a new text repaints
+    // the counter alone rather than the window, the frame and the counter.
     for (QLabel* counter : {lblErrCounter, lblCounter}) {
         counter->setFixedSize(counter->size());
+        counter->setAutoFillBackground(true);
         QFont digits = counter->font();
         digits.setStyleStrategy(QFont::PreferNoShaping);
         counter->setFont(digits);

@@ -59,8 +59,18 @@ void IndicatorStack::add(Indicator indicator, QLabel* image) {
 }
 
 void IndicatorStack::bringToFront(Indicator indicator) {
-    if (QLabel* image = images_[slot(indicator)])
+    QLabel* image = images_[slot(indicator)];
+    if (!image)
+        return;
+    if (!image->testAttribute(Qt::WA_OpaquePaintEvent) || !image->updatesEnabled()) {
         image->raise();
+        return;
+    }
+    // raise() marks its rectangle for a repaint from the window down through the frame; an
+    // opaque disc covers every pixel of it, so that its own repaint alone draws the same.
+    image->setUpdatesEnabled(false);
+    image->raise();
+    image->setUpdatesEnabled(true);
 }
 
 Indicator IndicatorStack::front() const {

@@ -42,27 +42,46 @@ QuietScrollBar::LookKey QuietScrollBar::keyOf(const QStyleOptionSlider& o) {
             o.rect.size()};
 }
 
+QStyleOptionSlider QuietScrollBar::lookOption() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    return option;
+}
+
+std::vector<QuietScrollBar::Look>::iterator QuietScrollBar::findLook(const LookKey& key) {
+    return std::find_if(looks_.begin(), looks_.end(),
+                        [&key](const Look& entry) { return entry.key == key; });
+}
+
+bool QuietScrollBar::looksAsPainted() {
+    if (paintedPixels_ < 0 || underMouse() || pressed_ || isSliderDown())
+        return false;
+    const auto look = findLook(keyOf(lookOption()));
+    return look != looks_.end() && look->pixels == paintedPixels_;
+}
+
 void QuietScrollBar::sliderChange(SliderChange change) {
     const Shown now = shown();
     if (change != SliderOrientationChange && now == last_)
         return;
     last_ = now;
+    if (change != SliderOrientationChange && looksAsPainted())
+        return;
     QScrollBar::sliderChange(change);
 }
 
 void QuietScrollBar::paintEvent(QPaintEvent* event) {
     // Under the mouse the style shows hover and pressed parts that only QScrollBar knows.
     if (underMouse() || pressed_ || isSliderDown()) {
+        paintedPixels_ = -1;
         QScrollBar::paintEvent(event);
         return;
     }
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    option.subControls = QStyle::SC_All;
-    option.activeSubControls = QStyle::SC_None;
+    const QStyleOptionSlider option = lookOption();
     const LookKey key = keyOf(option);
-    auto look = std::find_if(looks_.begin(), looks_.end(),
-                             [&key](const Look& entry) { return entry.key == key; });
+    auto look = findLook(key);
     if (look == looks_.end()) {
         if (looks_.size() >= MaxLooks)
             looks_.clear();
@@ -73,9 +92,14 @@ void QuietScrollBar::paintEvent(QPaintEvent* event) {
         QPainter onImage(&image);
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &onImage, this);
         onImage.end();
-        looks_.push_back({key, image, coversEveryPixel(image)});
+        const auto same = std::find_if(looks_.begin(), looks_.end(), [&image](const Look& entry) {
+            return entry.image == image;
+        });
+        const int pixels = same != looks_.end() ? same->pixels : nextPixels_++;
+        looks_.push_back({key, image, coversEveryPixel(image), pixels});
         look = looks_.end() - 1;
     }
+    paintedPixels_ = look->pixels;
     if (testAttribute(Qt::WA_OpaquePaintEvent) != look->opaque)
         setAttribute(Qt::WA_OpaquePaintEvent, look->opaque);
     QPainter painter(this);
@@ -83,8 +107,10 @@ void QuietScrollBar::paintEvent(QPaintEvent* event) {
 }
 
 void QuietScrollBar::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::StyleChange) {
         looks_.clear();
+        paintedPixels_ = -1;
+    }
     QScrollBar::changeEvent(event);
 }
 
