@@ -270,6 +270,12 @@ def seconds(us):
     return "–" if us is None else f"{us / 1e6:.2f}"
 
 
+def header(columns):
+    """A Markdown table's head: the pattern, then these columns."""
+    print("| Pattern | " + " | ".join(columns) + " |")
+    print("|---|" + "---|" * len(columns))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--moments", type=int, default=20,
@@ -307,8 +313,7 @@ def main():
           f"of a round; {options.sets} random sets of each size.\n")
     print("Worst live gap from the moment they die, s (bound: no rule does better on the pattern "
           "and on each pattern with one of its stations answering)\n")
-    print("| Pattern | bound | " + " | ".join(p.name for p in POLICIES) + " |")
-    print("|---|---|" + "---|" * len(POLICIES))
+    header(["bound"] + [p.name for p in POLICIES])
     for title, _ in groups:
         cells = [seconds(max(r["gap"] for r in results[(title, p.name)])) for p in POLICIES]
         print(f"| {title} | {seconds(max(bounds[title]))} | " + " | ".join(cells) + " |")
@@ -320,8 +325,7 @@ def main():
     others = [p for p in POLICIES if p is not today]
     print("\nAgainst behind (today's rule), case by case (pattern and moment): worse in how "
           "many, by at most; better in how many, by at most, s\n")
-    print("| Pattern | " + " | ".join(p.name for p in others) + " |")
-    print("|---|" + "---|" * len(others))
+    header([p.name for p in others])
     for title, _ in groups:
         cells = []
         for p in others:
@@ -340,8 +344,7 @@ def main():
 
     print("\nGaps over 1.5 s a death, mean; the last silent station's first failed poll and "
           "back-off after the deaths, worst, s\n")
-    print("| Pattern | " + " | ".join(p.name for p in POLICIES) + " |")
-    print("|---|" + "---|" * len(POLICIES))
+    header([p.name for p in POLICIES])
     for title, _ in groups:
         cells = []
         for p in POLICIES:

@@ -149,22 +149,21 @@ HistoryFile::Result HistoryFile::open() {
 }
 
 void HistoryFile::cachePagesFor(qsizetype stations) {
-    cacheKiB_ = std::max(DefaultCacheKiB, stations * CacheKiBPerStation);
+    stations_ = stations;
     if (db_ != nullptr)
         applyBoardSize();
 }
 
 void HistoryFile::applyBoardSize() {
-    const qsizetype cacheKiB = std::max(DefaultCacheKiB, cacheKiB_);
+    const qsizetype cacheKiB = std::max(DefaultCacheKiB, stations_ * CacheKiBPerStation);
     run(QByteArray("PRAGMA cache_size=-" + QByteArray::number(cacheKiB)).constData());
     // A batch past the checkpoint's pages made SQLite checkpoint, and so sync the journal, after
     // every commit: a large board syncs the journal at each commit instead (what a power cut
     // loses stays the batch not yet written) and copies its pages into the file once in a few
     // batches, where every later batch rewrote the same pages.
-    const qsizetype stations = cacheKiB / CacheKiBPerStation;
-    const bool large = stations > DefaultCheckpointPages;
+    const bool large = stations_ > DefaultCheckpointPages;
     run(large ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    const qsizetype checkpoint = large ? BatchesPerCheckpoint * stations : DefaultCheckpointPages;
+    const qsizetype checkpoint = large ? BatchesPerCheckpoint * stations_ : DefaultCheckpointPages;
     run(QByteArray("PRAGMA wal_autocheckpoint=" + QByteArray::number(checkpoint)).constData());
 }
 

@@ -110,7 +110,7 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
-    qsizetype cacheKiB_ = 0;        // SQLite's default while 0
+    qsizetype stations_ = 0;        // the board's, for the page cache and the journal
     QHash<StationKey, qint64> ids_; // station.id
 };
 
